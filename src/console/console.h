@@ -1,0 +1,66 @@
+// The console operations everything else is written against, and the interface of the consoles
+// behind them: the real terminal, and an in-memory one for tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace tapefront {
+
+// How a command run ended: its exit code, or the signal that killed it.
+struct CommandResult {
+  int exit_code = 0;
+  int signal = 0;
+  bool Succeeded() const { return exit_code == 0 && signal == 0; }
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  Screen& screen() { return screen_; }
+
+  // A key text, or empty when none is waiting; never blocks.
+  virtual std::string PollKey() = 0;
+  // Blocks until a key arrives; the screen is brought up to date first.
+  virtual std::string WaitKey() = 0;
+  // Runs a command line that has passed the length check.
+  virtual CommandResult Run(std::string_view line) = 0;
+  // Gives the console back and ends the process.
+  [[noreturn]] virtual void End(int exit_code) = 0;
+  // Writes the fatal report and ends the process.
+  [[noreturn]] virtual void Fail(std::string_view message, std::string_view place) = 0;
+
+ protected:
+  // The report's own text, written into the model at the output position.
+  void WriteFatalReport(std::string_view message, std::string_view place);
+
+ private:
+  Screen screen_;
+};
+
+// The console the operations below act on; set once at start.
+void UseConsole(Console* console);
+Console* ActiveConsole();
+
+inline constexpr int kLongestCommandLine = 124;
+
+void SetColor(int foreground);
+void SetColor(int foreground, int background);
+void ClearScreen();
+void MoveCursor(int row, int column);
+void WriteText(std::string_view text);
+void WriteLine(std::string_view text);
+void TabTo(int column);
+std::string PollKey();
+std::string WaitKey();
+void Beep();
+CommandResult RunCommand(std::string_view line);
+[[noreturn]] void EndProgram(int exit_code);
+
+// One code page 437 character as text; a code outside 0-255 is an illegal function call.
+std::string Chr(int code);
+
+}  // namespace tapefront

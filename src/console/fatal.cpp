@@ -1,0 +1,48 @@
+// Routes fatal failures to the active console, which reports them on the screen.
+#include "console/fatal.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "console/console.h"
+
+namespace tapefront {
+namespace {
+
+// Held back so that the report itself still finds memory once the heap is exhausted.
+char* memory_reserve = nullptr;
+bool failing = false;
+
+void ReportOutOfMemory() {
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  Fatal(kOutOfMemory, "memory allocation");
+}
+
+}  // namespace
+
+void Fatal(std::string_view message, std::string_view place) {
+  Console* console = ActiveConsole();
+  if (console != nullptr && !failing) {
+    // A failure while reporting one must not report again; a test console may unwind instead.
+    struct Reporting {
+      Reporting() { failing = true; }
+      ~Reporting() { failing = false; }
+    } reporting;
+    console->Fail(message, place);
+  }
+  std::string line = std::string(message) + " in " + std::string(place) + "\n";
+  [[maybe_unused]] auto written = write(STDERR_FILENO, line.data(), line.size());
+  _exit(1);
+}
+
+void InstallOutOfMemoryReport() {
+  memory_reserve = new char[64 * 1024];
+  std::set_new_handler(ReportOutOfMemory);
+}
+
+}  // namespace tapefront

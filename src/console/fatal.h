@@ -1,0 +1,17 @@
+// Fatal failures: every failure ends the program with a report at the output position.
+#pragma once
+
+#include <string_view>
+
+namespace tapefront {
+
+inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+
+// Reports `message` " in " `place` through the active console and ends the program.
+[[noreturn]] void Fatal(std::string_view message, std::string_view place);
+
+// Turns memory exhaustion anywhere into the "Out of memory" report.
+void InstallOutOfMemoryReport();
+
+}  // namespace tapefront

@@ -1,0 +1,256 @@
+// The key decoder: control bytes, UTF-8, CSI and SS3 sequences, Alt combinations, and the
+// terminal's own key strings.
+#include "console/key_decoder.h"
+
+#include <array>
+#include <charconv>
+
+#include "console/cp437.h"
+
+namespace tapefront {
+namespace {
+
+using Kind = DecodedInput::Kind;
+
+constexpr char kEscape = '\x1b';
+
+DecodedInput Key(std::size_t length, std::string key) {
+  return {Kind::kKey, length, std::move(key)};
+}
+DecodedInput Dropped(std::size_t length) {
+  return {Kind::kDropped, length, {}};
+}
+DecodedInput NeedMore() {
+  return {Kind::kNeedMore, 0, {}};
+}
+
+// PC scan codes of the letter keys, for Alt+letter.
+constexpr std::array<int, 26> kLetterScanCodes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
+};
+
+// CSI and SS3 final bytes without parameters.
+int ScanCodeOfFinal(char final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return 72;  // Up
+    case 'B':
+      return 80;  // Down
+    case 'C':
+      return 77;  // Right
+    case 'D':
+      return 75;  // Left
+    case 'H':
+      return 71;  // Home
+    case 'F':
+      return 79;  // End
+    case 'P':
+      return 59;  // F1
+    case 'Q':
+      return 60;  // F2
+    case 'R':
+      return 61;  // F3
+    case 'S':
+      return 62;  // F4
+    default:
+      return 0;
+  }
+}
+
+// The number of a "CSI n ~" key.
+int ScanCodeOfTilde(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return 71;  // Home
+    case 2:
+      return 82;  // Ins
+    case 3:
+      return 83;  // Del
+    case 4:
+    case 8:
+      return 79;  // End
+    case 5:
+      return 73;  // PgUp
+    case 6:
+      return 81;  // PgDn
+    case 11:
+      return 59;
+    case 12:
+      return 60;
+    case 13:
+      return 61;
+    case 14:
+      return 62;  // F1-F4
+    case 15:
+      return 63;  // F5
+    case 17:
+      return 64;
+    case 18:
+      return 65;
+    case 19:
+      return 66;  // F6-F8
+    case 20:
+      return 67;
+    case 21:
+      return 68;  // F9, F10
+    case 23:
+      return 133;
+    case 24:
+      return 134;  // F11, F12
+    default:
+      return 0;
+  }
+}
+
+struct CsiParameters {
+  std::vector<int> numbers;
+  bool plain = true;  // only digits and ';'
+};
+
+CsiParameters ParseParameters(std::string_view text) {
+  CsiParameters parameters;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view field = text.substr(start, end - start);
+    int value = 0;
+    if (!field.empty()) {
+      auto [rest, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+      if (error != std::errc{} || rest != field.data() + field.size()) parameters.plain = false;
+    }
+    parameters.numbers.push_back(value);
+    start = end + 1;
+  }
+  return parameters;
+}
+
+// "CSI parameters intermediates final", already known to be complete.
+DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_text,
+                       bool has_intermediates, bool expect_report) {
+  const char final_byte = sequence.back();
+  const CsiParameters parameters = ParseParameters(parameter_text);
+  if (has_intermediates || !parameters.plain) return Dropped(sequence.size());
+  const auto& numbers = parameters.numbers;
+  if (expect_report && final_byte == 'R' && numbers.size() == 2) {
+    return {Kind::kCursorReport, sequence.size(), {}, numbers[0], numbers[1]};
+  }
+  // A modifier other than none ("1") makes another key, which no box knows.
+  if (numbers.size() > 2 || (numbers.size() == 2 && numbers[1] != 1))
+    return Dropped(sequence.size());
+  int scan_code = 0;
+  if (final_byte == '~') {
+    scan_code = ScanCodeOfTilde(numbers[0]);
+  } else if (final_byte == 'Z') {
+    scan_code = 15;  // Shift-Tab
+  } else if (numbers[0] <= 1) {
+    scan_code = ScanCodeOfFinal(final_byte);
+  }
+  if (scan_code == 0) return Dropped(sequence.size());
+  return Key(sequence.size(), ExtendedKey(scan_code));
+}
+
+}  // namespace
+
+std::string ExtendedKey(int scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
+  if (sequence.size() >= 2 && sequence[0] == kEscape)
+    sequences_.emplace_back(std::move(sequence), scan_code);
+}
+
+DecodedInput KeyDecoder::Decode(std::string_view pending, bool more_may_follow) const {
+  if (pending.empty()) return NeedMore();
+  const auto byte = static_cast<unsigned char>(pending[0]);
+  if (byte == kEscape) return DecodeEscape(pending, more_may_follow);
+  if (byte == 0x7F || byte == 0x08) return Key(1, "\x08");  // BS and DEL are both Backspace
+  if (byte == 0) return Key(1, ExtendedKey(3));             // Ctrl-@, as the PC keyboard gives it
+  if (byte < 0x80) return Key(1, std::string(1, static_cast<char>(byte)));
+  return DecodeMultibyte(pending, more_may_follow);
+}
+
+DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_follow) const {
+  // The terminal's own key strings first: they may be of any shape.
+  bool could_grow = false;
+  const std::pair<std::string, int>* longest = nullptr;
+  for (const auto& entry : sequences_) {
+    const std::string& sequence = entry.first;
+    if (pending.starts_with(sequence)) {
+      if (longest == nullptr || sequence.size() > longest->first.size()) longest = &entry;
+    } else if (sequence.starts_with(pending)) {
+      could_grow = true;
+    }
+  }
+  if (could_grow && more_may_follow) return NeedMore();
+  if (longest != nullptr) return Key(longest->first.size(), ExtendedKey(longest->second));
+
+  if (pending.size() == 1) return more_may_follow ? NeedMore() : Key(1, "\x1b");
+  const char second = pending[1];
+  if (second == '[') {
+    if (pending.size() >= 3 && pending[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
+      if (pending.size() == 3) return more_may_follow ? NeedMore() : Dropped(3);
+      const char letter = pending[3];
+      if (letter >= 'A' && letter <= 'E') return Key(4, ExtendedKey(59 + (letter - 'A')));
+      return Dropped(4);
+    }
+    std::size_t at = 2;
+    while (at < pending.size() && pending[at] >= 0x30 && pending[at] <= 0x3F) ++at;
+    const std::size_t parameters_end = at;
+    while (at < pending.size() && pending[at] >= 0x20 && pending[at] <= 0x2F) ++at;
+    if (at == pending.size()) return more_may_follow ? NeedMore() : Dropped(pending.size());
+    const auto final_byte = static_cast<unsigned char>(pending[at]);
+    if (final_byte < 0x40 || final_byte > 0x7E) return Dropped(at);  // broken off: skip what came
+    return DecodeCsi(pending.substr(0, at + 1), pending.substr(2, parameters_end - 2),
+                     at != parameters_end, expect_cursor_report_);
+  }
+  if (second == 'O') {
+    if (pending.size() == 2) return more_may_follow ? NeedMore() : Dropped(2);
+    if (pending[2] == 'M') return Key(3, "\r");  // keypad Enter
+    const int scan_code = ScanCodeOfFinal(pending[2]);
+    return scan_code != 0 ? Key(3, ExtendedKey(scan_code)) : Dropped(3);
+  }
+  if (second >= 'a' && second <= 'z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'a']));
+  if (second >= 'A' && second <= 'Z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'A']));
+  if (second >= '1' && second <= '9') return Key(2, ExtendedKey(120 + (second - '1')));
+  if (second == '0') return Key(2, ExtendedKey(129));
+  if (second > 0x20 && second < 0x7F) return Dropped(2);  // an Alt combination no PC key has
+  return Key(1, "\x1b");                                  // Escape, then a key of its own
+}
+
+DecodedInput KeyDecoder::DecodeMultibyte(std::string_view pending, bool more_may_follow) const {
+  const auto lead = static_cast<unsigned char>(pending[0]);
+  if (!utf8_) {
+    // A single-byte locale: take the byte as Latin-1.
+    auto byte = Cp437FromUnicode(lead);
+    return byte && lead >= 0xA0 ? Key(1, std::string(1, static_cast<char>(*byte))) : Dropped(1);
+  }
+  std::size_t length = 0;
+  char32_t code = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return Dropped(1);
+  }
+  for (std::size_t at = 1; at < length; ++at) {
+    if (at == pending.size()) return more_may_follow ? NeedMore() : Dropped(at);
+    const auto next = static_cast<unsigned char>(pending[at]);
+    if ((next & 0xC0) != 0x80) return Dropped(at);
+    code = (code << 6) | (next & 0x3F);
+  }
+  auto byte = code >= 0xA0 ? Cp437FromUnicode(code) : std::nullopt;
+  if (!byte) return Dropped(length);
+  return Key(length, std::string(1, static_cast<char>(*byte)));
+}
+
+}  // namespace tapefront

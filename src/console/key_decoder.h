@@ -1,0 +1,54 @@
+// Turns the bytes a terminal sends into key texts: one character for a character key, NUL and the
+// PC scan code for an extended key. Pure: the Escape timeout comes in as `more_may_follow`.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tapefront {
+
+struct DecodedInput {
+  enum class Kind {
+    kKey,           // `key` holds the key text
+    kNeedMore,      // the bytes so far begin a sequence; wait for more
+    kDropped,       // a sequence or byte that is no key; skip `length` bytes
+    kCursorReport,  // the terminal's answer to a cursor position query
+  };
+  Kind kind = Kind::kNeedMore;
+  std::size_t length = 0;
+  std::string key;
+  int row = 0;
+  int column = 0;
+};
+
+// The key text of an extended key.
+std::string ExtendedKey(int scan_code);
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
+
+  // A terminal's own sequence for an extended key, as its terminfo entry names it.
+  void AddSequence(std::string sequence, int scan_code);
+
+  // While the program waits for the answer to a cursor position query, "CSI row ; column R" is
+  // that answer rather than a modified F3.
+  void ExpectCursorReport(bool expect) { expect_cursor_report_ = expect; }
+
+  // Decodes the front of `pending`. With `more_may_follow` false (the Escape timeout passed), a
+  // lone Escape is the Escape key and an unfinished sequence is dropped.
+  DecodedInput Decode(std::string_view pending, bool more_may_follow) const;
+
+ private:
+  DecodedInput DecodeEscape(std::string_view pending, bool more_may_follow) const;
+  DecodedInput DecodeMultibyte(std::string_view pending, bool more_may_follow) const;
+
+  bool utf8_;
+  bool expect_cursor_report_ = false;
+  std::vector<std::pair<std::string, int>> sequences_;
+};
+
+}  // namespace tapefront

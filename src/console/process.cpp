@@ -1,0 +1,86 @@
+// Running the command line: the plan, the start, the wait and the failures.
+#include "console/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "console/fatal.h"
+
+extern char** environ;
+
+namespace tapefront {
+namespace {
+
+constexpr CommandResult kNotFound{127, 0};
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+}  // namespace
+
+SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
+  std::vector<char*> argv;
+  for (const auto& argument : plan.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigset_t empty;
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &empty);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, plan.program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return {error, {}};
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return {errno, {}};
+  }
+  if (WIFSIGNALED(status)) return {0, {0, WTERMSIG(status)}};
+  return {0, {WEXITSTATUS(status), 0}};
+}
+
+CommandResult RunCommandLine(std::string_view line, Screen& screen,
+                             const std::function<void()>& hand_over,
+                             const std::function<void()>& take_back) {
+  const std::string_view path = Environment("PATH");
+  const std::string_view comspec = Environment("COMSPEC");
+  const bool through_interpreter = !comspec.empty();
+  std::optional<LaunchPlan> plan =
+      through_interpreter ? PlanThroughInterpreter(line, comspec, path) : PlanDirect(line, path);
+  if (!plan && through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand");
+  if (!plan) {
+    screen.WriteLine("Bad command or file name");
+    return kNotFound;
+  }
+
+  hand_over();
+  const SpawnOutcome outcome = SpawnAndWait(*plan);
+  take_back();
+
+  if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand");
+  if (outcome.error != 0 && through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand");
+  if (outcome.error != 0) {
+    screen.WriteLine("Bad command or file name");
+    return kNotFound;
+  }
+  return outcome.result;
+}
+
+}  // namespace tapefront

@@ -1,0 +1,55 @@
+// The console model: 25 rows of 80 cells, the output position and the current colours, with the
+// write, line end, scroll and control-byte rules of the text console. No I/O: a presenter shows it.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "console/cell.h"
+
+namespace tapefront {
+
+class Screen {
+ public:
+  Screen();
+
+  void SetColor(int foreground);
+  void SetColor(int foreground, int background);
+  void ClearScreen();
+  void MoveCursor(int row, int column);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text);
+  void TabTo(int column);
+  void LineEnd();
+  void RingBell() { ++pending_bells_; }
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  int Foreground() const { return foreground_; }
+  int Background() const { return background_; }
+
+  // Moves the output position without the range rules, for a position the terminal reports.
+  void PlaceOutput(int row, int column);
+
+  // Counters a presenter consumes: bells to sound, and whether the screen was cleared.
+  int TakeBells();
+  unsigned Clears() const { return clears_; }
+
+ private:
+  void Put(unsigned char byte);
+  void Show(unsigned char byte);
+  void Tab();
+  void ScrollUp();
+  std::uint8_t Attribute() const { return MakeAttribute(foreground_, background_); }
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  int pending_bells_ = 0;
+  unsigned clears_ = 0;
+};
+
+}  // namespace tapefront

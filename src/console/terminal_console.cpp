@@ -1,0 +1,285 @@
+// The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
+#include "console/terminal_console.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "console/fatal.h"
+#include "console/process.h"
+#include "console/signals.h"
+
+namespace tapefront {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the bytes after an Escape may take to arrive before it counts as the Escape key.
+constexpr auto kEscapeWait = std::chrono::milliseconds(50);
+// How long a terminal may take to report the cursor position after a command.
+constexpr int kCursorReportWaitMs = 200;
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+struct TerminalKey {
+  const char* capability;
+  int scan_code;
+};
+
+// The terminfo names of the keys the PC keyboard reports by scan code.
+constexpr TerminalKey kTerminalKeys[] = {
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
+    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
+    {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
+    {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+};
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() {
+  UseConsole(this);
+}
+
+std::optional<std::string> TerminalConsole::Open() {
+  if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
+  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set";
+  if (std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot show a full screen";
+
+  std::setlocale(LC_ALL, "");
+  InstallSignalHandlers();
+  terminal_ = newterm(nullptr, stdout, stdin);
+  if (terminal_ == nullptr) return std::string("unknown terminal type TERM=") + term;
+  if (tigetstr("cup") == nullptr || tigetstr("cup") == reinterpret_cast<char*>(-1)) {
+    endwin();
+    return std::string("TERM=") + term + " cannot place the cursor";
+  }
+  taken_over_ = true;
+  raw();
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  keypad(stdscr, FALSE);  // we decode the keys ourselves, ncurses would wait a second on Escape
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  decoder_ = KeyDecoder(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  LoadTerminalKeys();
+  presenter_.Configure();
+  return std::nullopt;
+}
+
+void TerminalConsole::LoadTerminalKeys() {
+  for (const auto& key : kTerminalKeys) {
+    const char* sequence = tigetstr(key.capability);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
+      decoder_.AddSequence(sequence, key.scan_code);
+    }
+  }
+}
+
+void TerminalConsole::Present() {
+  presenter_.Show(screen());
+  if (screen().TakeBells() > 0) beep();
+}
+
+std::string TerminalConsole::PollKey() {
+  HandleSignals();
+  ReadInput(0);
+  if (auto key = NextKey()) return *key;
+  Present();
+  return {};
+}
+
+std::string TerminalConsole::WaitKey() {
+  for (;;) {
+    HandleSignals();
+    ReadInput(0);
+    if (auto key = NextKey()) return *key;
+    // Nothing is waiting: now is the time to show the screen, once for all keys taken so far.
+    Present();
+    int timeout_ms = -1;
+    if (incomplete_since_) {
+      const auto left = kEscapeWait - (Clock::now() - *incomplete_since_);
+      timeout_ms = static_cast<int>(
+          std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    ReadInput(timeout_ms);
+  }
+}
+
+void TerminalConsole::ReadInput(int timeout_ms) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask());
+  if (ready <= 0) return;  // timed out, or a signal to handle
+  char buffer[4096];
+  const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (count > 0) {
+    pending_.append(buffer, static_cast<std::size_t>(count));
+  } else if (count == 0 || (input.revents & (POLLHUP | POLLERR)) != 0) {
+    // The terminal is gone: end as on a hang-up, never spin on a dead descriptor.
+    taken_over_ = false;
+    _exit(128 + SIGHUP);
+  }
+}
+
+std::optional<std::string> TerminalConsole::NextKey() {
+  if (!ready_keys_.empty()) {
+    std::string key = std::move(ready_keys_.front());
+    ready_keys_.pop_front();
+    return key;
+  }
+  while (!pending_.empty()) {
+    const bool more_may_follow =
+        !incomplete_since_ || Clock::now() - *incomplete_since_ < kEscapeWait;
+    DecodedInput input = decoder_.Decode(pending_, more_may_follow);
+    if (input.kind == DecodedInput::Kind::kNeedMore) {
+      if (!incomplete_since_) incomplete_since_ = Clock::now();
+      return std::nullopt;
+    }
+    pending_.erase(0, input.length);
+    incomplete_since_.reset();
+    if (input.kind == DecodedInput::Kind::kCursorReport) cursor_report_ = {input.row, input.column};
+    if (input.kind == DecodedInput::Kind::kKey) return std::move(input.key);
+  }
+  return std::nullopt;
+}
+
+void TerminalConsole::HandleSignals() {
+  const PendingSignals signals = TakePendingSignals();
+  if (signals.end != 0) {
+    GiveBack();
+    _exit(128 + signals.end);
+  }
+  if (signals.stop) Suspend();
+  if (signals.resized || signals.stop) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resize_term(size.ws_row, size.ws_col);
+    }
+    presenter_.Invalidate();
+  }
+}
+
+// Job control: give the terminal back, stop, and take it over again when continued.
+void TerminalConsole::Suspend() {
+  GiveBack();
+  LeaveSignalsToCommand();
+  raise(SIGTSTP);
+  TakeSignalsBack();
+  taken_over_ = true;
+  reset_prog_mode();
+  curs_set(0);
+}
+
+void TerminalConsole::GiveBack() {
+  if (!taken_over_) return;
+  taken_over_ = false;
+  curs_set(1);
+  endwin();
+}
+
+CommandResult TerminalConsole::Run(std::string_view line) {
+  return RunCommandLine(
+      line, screen(), [this] { HandOver(); }, [this] { TakeBack(); });
+}
+
+// The command writes on the screen just shown, in the current colours, with the cursor at the
+// output position and the terminal in the mode the shell left it in.
+void TerminalConsole::HandOver() {
+  Present();
+  const int row = screen().Row() - 1;
+  const int column = std::min(screen().Column(), kColumns) - 1;
+  curs_set(1);
+  leaveok(stdscr, FALSE);
+  wmove(stdscr, row, column);
+  wnoutrefresh(stdscr);
+  doupdate();
+  WriteOut(presenter_.ColorSequence(screen().Foreground(), screen().Background()));
+  reset_shell_mode();
+  LeaveSignalsToCommand();
+}
+
+void TerminalConsole::TakeBack() {
+  TakeSignalsBack();
+  reset_prog_mode();
+  tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed during the command were meant for it
+  pending_.clear();
+  ready_keys_.clear();
+  incomplete_since_.reset();
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  WriteOut(presenter_.ColorSequence(7, 0));
+  vid_attr(A_NORMAL, 0, nullptr);
+  AskCursorPosition();
+}
+
+// Output goes on where the command left the cursor, so the terminal is asked where that is.
+void TerminalConsole::AskCursorPosition() {
+  cursor_report_.reset();
+  decoder_.ExpectCursorReport(true);
+  WriteOut("\x1b[6n");
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
+  std::deque<std::string> keys_meanwhile;
+  while (!cursor_report_ && Clock::now() < deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    ReadInput(static_cast<int>(left.count()));
+    while (auto key = NextKey()) keys_meanwhile.push_back(std::move(*key));
+  }
+  decoder_.ExpectCursorReport(false);
+  ready_keys_ = std::move(keys_meanwhile);
+  if (!cursor_report_) {
+    presenter_.Invalidate();
+    return;
+  }
+  const auto [row, column] = *cursor_report_;
+  screen().PlaceOutput(row, column);
+  mvcur(-1, -1, row - 1, column - 1);
+  presenter_.ForeignOutput(screen());
+}
+
+void TerminalConsole::End(int exit_code) {
+  Present();
+  GiveBack();
+  std::exit(exit_code);
+}
+
+void TerminalConsole::Fail(std::string_view message, std::string_view place) {
+  WriteFatalReport(message, place);
+  if (taken_over_) {
+    screen().LineEnd();
+    screen().WriteText("Hit any key to return to system");
+    Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pending_.clear();
+    incomplete_since_.reset();
+    WaitKey();
+    screen().LineEnd();
+    Present();
+    GiveBack();
+  }
+  // The report stays readable in the shell once its screen is back.
+  const std::string line =
+      "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
+  [[maybe_unused]] auto written = write(STDERR_FILENO, line.data(), line.size());
+  std::exit(1);
+}
+
+}  // namespace tapefront

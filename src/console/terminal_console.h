@@ -1,0 +1,55 @@
+// The console on a real terminal: takes it over, shows the model through the presenter, reads
+// and decodes keys, hands the terminal to a command and back, and gives it back at the end.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/presenter.h"
+
+struct screen;
+
+namespace tapefront {
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+
+  // Takes the terminal over; on failure returns why (not a terminal, no usable TERM).
+  std::optional<std::string> Open();
+
+  std::string PollKey() override;
+  std::string WaitKey() override;
+  CommandResult Run(std::string_view line) override;
+  [[noreturn]] void End(int exit_code) override;
+  [[noreturn]] void Fail(std::string_view message, std::string_view place) override;
+
+ private:
+  void Present();
+  // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it.
+  void ReadInput(int timeout_ms);
+  std::optional<std::string> NextKey();
+  void HandleSignals();
+  void Suspend();
+  void Resume();
+  void GiveBack();
+  void HandOver();
+  void TakeBack();
+  void AskCursorPosition();
+  void LoadTerminalKeys();
+
+  KeyDecoder decoder_{true};
+  Presenter presenter_;
+  std::string pending_;                 // bytes read, not yet decoded
+  std::deque<std::string> ready_keys_;  // keys decoded while waiting for something else
+  std::optional<std::chrono::steady_clock::time_point> incomplete_since_;
+  std::optional<std::pair<int, int>> cursor_report_;
+  struct ::screen* terminal_ = nullptr;
+  bool taken_over_ = false;
+};
+
+}  // namespace tapefront
