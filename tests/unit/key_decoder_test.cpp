@@ -1,0 +1,100 @@
+// Terminal byte sequences to key texts, as a table.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace tapefront {
+namespace {
+
+using Kind = DecodedInput::Kind;
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> keys;  // what the whole input yields, once the Escape wait is over
+};
+
+// Decodes everything, as the terminal console does when the Escape wait has passed.
+std::vector<std::string> DecodeAll(const KeyDecoder& decoder, std::string pending) {
+  std::vector<std::string> keys;
+  while (!pending.empty()) {
+    DecodedInput input = decoder.Decode(pending, true);
+    if (input.kind == Kind::kNeedMore) input = decoder.Decode(pending, false);
+    EXPECT_GT(input.length, 0u);
+    if (input.length == 0) break;
+    if (input.kind == Kind::kKey) keys.push_back(input.key);
+    pending.erase(0, input.length);
+  }
+  return keys;
+}
+
+std::string Ext(int scan_code) { return ExtendedKey(scan_code); }
+
+TEST(KeyDecoderTest, SequencesToKeys) {
+  const Case cases[] = {
+      {"letters", "aB", {"a", "B"}},
+      {"tab enter", "\t\r", {"\t", "\r"}},
+      {"backspace as DEL and BS", "\x7f\x08", {"\b", "\b"}},
+      {"ctrl letters", "\x01\x1a\x03", {"\x01", "\x1a", "\x03"}},
+      {"ctrl-@", std::string(1, '\0'), {Ext(3)}},
+      {"lone escape", "\x1b", {"\x1b"}},
+      {"escape escape", "\x1b\x1b", {"\x1b", "\x1b"}},
+      {"escape then tab", "\x1b\t", {"\x1b", "\t"}},
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+      {"arrows SS3", "\x1bOA\x1bOB", {Ext(72), Ext(80)}},
+      {"shift-tab", "\x1b[Z", {Ext(15)}},
+      {"home end", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71)}},
+      {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {"F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {Ext(63), Ext(64), Ext(68), Ext(133), Ext(134)}},
+      {"linux console F1", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
+      {"alt letters and digits", "\x1b" "a\x1bZ\x1b" "1\x1b" "0", {Ext(30), Ext(44), Ext(120), Ext(129)}},
+      {"modified arrow is dropped whole", "\x1b[1;5Ax", {"x"}},
+      {"unknown CSI is dropped whole", "\x1b[99~\x1b[?1;2cq", {"q"}},
+      {"unknown SS3 is dropped", "\x1bOzq", {"q"}},
+      {"unfinished CSI is dropped", "\x1b[12", {}},
+      {"utf-8 with a code page byte", "\xc3\xa9\xc3\x9f", {"\x82", "\xe1"}},
+      {"utf-8 without one", "\xe2\x82\xac" "a", {"a"}},
+      {"broken utf-8", "\xc3" "a\xff", {"a"}},
+      {"keypad enter", "\x1bOM", {"\r"}},
+  };
+  KeyDecoder decoder(true);
+  for (const auto& c : cases) EXPECT_EQ(DecodeAll(decoder, c.bytes), c.keys) << c.name;
+}
+
+TEST(KeyDecoderTest, EscapeWaitsForMoreOnlyWhileMoreMayFollow) {
+  KeyDecoder decoder(true);
+  for (const char* prefix : {"\x1b", "\x1b[", "\x1b[1", "\x1bO", "\xc3"}) {
+    EXPECT_EQ(decoder.Decode(prefix, true).kind, Kind::kNeedMore) << prefix;
+    EXPECT_NE(decoder.Decode(prefix, false).kind, Kind::kNeedMore) << prefix;
+  }
+  const DecodedInput escape = decoder.Decode("\x1b", false);
+  EXPECT_EQ(escape.kind, Kind::kKey);
+  EXPECT_EQ(escape.key, "\x1b");
+}
+
+TEST(KeyDecoderTest, TerminalKeyStringsOfAnyShape) {
+  KeyDecoder decoder(true);
+  decoder.AddSequence("\x1b[11^", 59);
+  decoder.AddSequence("\x1bXq", 133);
+  EXPECT_EQ(DecodeAll(decoder, "\x1b[11^\x1bXq"), (std::vector<std::string>{Ext(59), Ext(133)}));
+  EXPECT_EQ(decoder.Decode("\x1bX", true).kind, Kind::kNeedMore);
+}
+
+TEST(KeyDecoderTest, CursorReportOnlyWhenExpected) {
+  KeyDecoder decoder(true);
+  EXPECT_EQ(decoder.Decode("\x1b[12;40R", true).kind, Kind::kDropped);
+  decoder.ExpectCursorReport(true);
+  const DecodedInput report = decoder.Decode("\x1b[12;40R", true);
+  EXPECT_EQ(report.kind, Kind::kCursorReport);
+  EXPECT_EQ(report.row, 12);
+  EXPECT_EQ(report.column, 40);
+}
+
+TEST(KeyDecoderTest, SingleByteLocaleTakesLatin1) {
+  KeyDecoder decoder(false);
+  EXPECT_EQ(DecodeAll(decoder, "\xe9\x85" "a"), (std::vector<std::string>{"\x82", "a"}));
+}
+
+}  // namespace
+}  // namespace tapefront
