@@ -14,7 +14,9 @@ namespace {
 using namespace test_support;
 using ::testing::PrintToString;
 
-std::string Field(const Screen& screen) { return Text(screen, 11, 28, 67); }
+std::string Field(const Screen& screen) {
+  return Text(screen, 11, 28, 67);
+}
 std::string FieldColours(const Screen& screen) {
   std::string colours;
   for (int column = 28; column <= 67; ++column) {
@@ -30,8 +32,14 @@ TEST(DriveBoxTest, KeysMoveTheMarkerWithoutWrapping) {
     const char* drive;
   };
   const Case cases[] = {
-      {{"b"}, "B:"},           {{"B"}, "B:"},       {{kDown}, "B:"},      {{"b", "a"}, "A:"},
-      {{"B", "A"}, "A:"},      {{kDown, kUp}, "A:"}, {{kUp}, "A:"},       {{kDown, kDown}, "B:"},
+      {{"b"}, "B:"},
+      {{"B"}, "B:"},
+      {{kDown}, "B:"},
+      {{"b", "a"}, "A:"},
+      {{"B", "A"}, "A:"},
+      {{kDown, kUp}, "A:"},
+      {{kUp}, "A:"},
+      {{kDown, kDown}, "B:"},
       {{"x", kLeft, kF1, "H", "P", kEscape}, "A:"},  // "H" and "P" are 72 and 80 only as scan codes
       {{kDown, "x", kBackspace}, "B:"},
   };
@@ -88,8 +96,12 @@ TEST(VolumeLabelBoxTest, EditingAtTheEnd) {
       {"backspace on full", Keys(forty) + std::vector{kBackspace}, std::string(39, 'x'),
        std::string(39, 'x') + "_", marks(39), 0},
       {"arrows and function keys beep", {kUp, kDown, kF1, kLeft}, "", pad("_"), marks(0), 4},
-      {"escape and control characters are kept", {kEscape, "\x01", "q", "Q"}, "\x1b\x01qQ",
-       pad("??qQ_"), marks(4), 0},
+      {"escape and control characters are kept",
+       {kEscape, "\x01", "q", "Q"},
+       "\x1b\x01qQ",
+       pad("??qQ_"),
+       marks(4),
+       0},
       {"quotes and redirections are refused", Keys("a\"<>|b"), "ab", pad("ab_"), marks(2), 4},
       {"shell characters are kept", Keys("$(x);`y`&"), "$(x);`y`&", pad("$(x);`y`&_"), marks(9), 0},
   };
@@ -115,21 +127,31 @@ TEST(VolumeLabelBoxTest, LeavingErasesTheMarkAndKeepsTheLabel) {
     EXPECT_EQ(FieldColours(screen), std::string(40, '.'));
     EXPECT_EQ(screen.At(10, 42).Foreground(), 11);
     EXPECT_EQ(screen.At(9, 26).Foreground(), 11);
-    EXPECT_EQ(screen.At(std::string(next) == "DriveBox" ? 9 : 15, std::string(next) == "DriveBox" ? 7 : 30).Foreground(), 12);
+    EXPECT_EQ(
+        screen
+            .At(std::string(next) == "DriveBox" ? 9 : 15, std::string(next) == "DriveBox" ? 7 : 30)
+            .Foreground(),
+        12);
   }
   MemoryConsole full;
-  ASSERT_TRUE(RunProgramWith(full, std::vector{kTab} + Keys(std::string(40, 'z')) + std::vector{kTab}).waiting);
+  ASSERT_TRUE(
+      RunProgramWith(full, std::vector{kTab} + Keys(std::string(40, 'z')) + std::vector{kTab})
+          .waiting);
   EXPECT_EQ(Field(full.screen()), std::string(40, 'z'));
   // The next visit continues at the end, with the mark after the label.
   MemoryConsole visit;
-  ASSERT_TRUE(RunProgramWith(visit, std::vector{kTab} + Keys("ab") + std::vector<std::string>{kShiftTab, kTab, "c"}).waiting);
+  ASSERT_TRUE(RunProgramWith(visit, std::vector{kTab} + Keys("ab") +
+                                        std::vector<std::string>{kShiftTab, kTab, "c"})
+                  .waiting);
   EXPECT_EQ(Field(visit.screen()), "abc_" + std::string(36, ' '));
 }
 
 TEST(VolumeLabelBoxTest, AFormFeedInTheLabelClearsTheScreenOnEachRewrite) {
   MemoryConsole console;
   ASSERT_TRUE(RunProgramWith(console, {kTab, "a", "\x0c", "b"}).waiting);
-  EXPECT_EQ(VolumeLabel, "a\x0c" "b");
+  EXPECT_EQ(VolumeLabel,
+            "a\x0c"
+            "b");
   EXPECT_EQ(Text(console.screen(), 1, 1, 2), "b_");  // written after the clear, from row 1
 }
 
@@ -165,9 +187,11 @@ TEST(StartBackupBoxTest, EnterRunsTheBackupAndRebuildsWithTheDriveBoxFocused) {
   });
   const auto keys = std::vector{kDown, kTab} + Keys("Disk 1") + std::vector{kEnter, kEnter};
   ASSERT_TRUE(RunProgramWith(console, keys + std::vector{kTab}).waiting);
-  ASSERT_EQ(console.commands(), std::vector<std::string>{R"(TAPE.EXE BACKUP B:\*.* /s/a/T="Disk 1")"});
+  ASSERT_EQ(console.commands(),
+            std::vector<std::string>{R"(TAPE.EXE BACKUP B:\*.* /s/a/T="Disk 1")"});
   const Screen& screen = console.screen();
-  EXPECT_EQ(Text(screen, 3, 10, 70), "Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive");
+  EXPECT_EQ(Text(screen, 3, 10, 70),
+            "Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive");
   EXPECT_EQ(Field(screen), "Disk 1_" + std::string(33, ' '));
   EXPECT_EQ(screen.At(12, 10).glyph, 16);
   // Tab in the rebuilt drive box went to the label box; the start-backup box is not focused.
@@ -192,8 +216,10 @@ TEST(StartBackupBoxTest, TheRebuiltDriveBoxHandsOnAsAlways) {
 TEST(StartBackupBoxTest, ASecondRunPassesTheSameLine) {
   MemoryConsole console;
   // Drive box -> label -> start, Enter; rebuilt drive box: Shift-Tab to exit, Shift-Tab to start.
-  ASSERT_TRUE(RunProgramWith(console, {kTab, "q", kTab, kEnter, kShiftTab, kShiftTab, kEnter}).waiting);
-  EXPECT_EQ(console.commands(), (std::vector<std::string>(2, R"(TAPE.EXE BACKUP A:\*.* /s/a/T="q")")));
+  ASSERT_TRUE(
+      RunProgramWith(console, {kTab, "q", kTab, kEnter, kShiftTab, kShiftTab, kEnter}).waiting);
+  EXPECT_EQ(console.commands(),
+            (std::vector<std::string>(2, R"(TAPE.EXE BACKUP A:\*.* /s/a/T="q")")));
 }
 
 TEST(StartBackupBoxTest, AFailedBackupIsReportedAndWaitsForAKey) {
@@ -229,7 +255,7 @@ TEST(ExitBoxTest, TheClosingScreenThenAnyKeyEndsWithCodeZero) {
       if (console.KeysLeft() != 1) return;
       const Screen& screen = console.screen();
       EXPECT_EQ(Text(screen, 1, 30, 48), "Thank you for using");
-      EXPECT_EQ(Text(screen, 2, 6, 72), "+" + std::string(65, '-') + "+");
+      EXPECT_EQ(Text(screen, 2, 6, 72), Edge(65));
       EXPECT_EQ(Text(screen, 3, 1, 7), "     | ");
       EXPECT_EQ(screen.At(3, 72).glyph, 179);
       EXPECT_EQ(screen.At(4, 72).glyph, 179);

@@ -38,7 +38,8 @@ class RunCommandTest : public ::testing::Test {
     fs::create_directories(directory);
     log = (directory / "log").string();
     fs::copy_file(FAKE_INTERPRETER, directory / "TAPE.EXE", fs::copy_options::overwrite_existing);
-    fs::copy_file(FAKE_INTERPRETER, directory / "interpreter", fs::copy_options::overwrite_existing);
+    fs::copy_file(FAKE_INTERPRETER, directory / "interpreter",
+                  fs::copy_options::overwrite_existing);
     std::ofstream(directory / "not-executable") << "#!/bin/sh\n";
     fs::create_directories(directory / "a-directory");
     setenv("FAKE_LOG", log.c_str(), 1);
@@ -50,7 +51,8 @@ class RunCommandTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(directory); }
 
   CommandResult Run(std::string_view line) {
-    return RunCommandLine(line, console.screen(), [&] { ++handed_over; }, [&] { ++taken_back; });
+    return RunCommandLine(
+        line, console.screen(), [&] { ++handed_over; }, [&] { ++taken_back; });
   }
 
   MemoryConsole console;
@@ -95,16 +97,17 @@ TEST_F(RunCommandTest, AMissingProgramIsABadCommand) {
     console.screen().ClearScreen();
     EXPECT_EQ(Run(line).exit_code, 127) << line;
     std::string text;
-    for (int column = 1; column <= 24; ++column) text += static_cast<char>(console.screen().At(1, column).glyph);
+    for (int column = 1; column <= 24; ++column)
+      text += static_cast<char>(console.screen().At(1, column).glyph);
     EXPECT_EQ(text, "Bad command or file name");
   }
   EXPECT_EQ(handed_over, 0);
 }
 
 TEST_F(RunCommandTest, AnInterpreterThatCannotStartIsFatal) {
-  for (const std::string& comspec : {std::string("/no/such/interpreter"),
-                                     (directory / "a-directory").string(),
-                                     (directory / "not-executable").string()}) {
+  for (const std::string& comspec :
+       {std::string("/no/such/interpreter"), (directory / "a-directory").string(),
+        (directory / "not-executable").string()}) {
     setenv("COMSPEC", comspec.c_str(), 1);
     try {
       Run("TAPE.EXE");

@@ -29,8 +29,8 @@ TEST(Cp437Test, EveryByteHasAPrintableAsciiStandIn) {
 
 TEST(Cp437Test, TypedCharactersMapBackToTheirBytes) {
   EXPECT_EQ(Cp437FromUnicode(U'a'), 'a');
-  EXPECT_EQ(Cp437FromUnicode(0x00E9), 130);  // é
-  EXPECT_EQ(Cp437FromUnicode(0x00DF), 225);  // ß
+  EXPECT_EQ(Cp437FromUnicode(0x00E9), 130);           // é
+  EXPECT_EQ(Cp437FromUnicode(0x00DF), 225);           // ß
   EXPECT_EQ(Cp437FromUnicode(0x20AC), std::nullopt);  // € is not in the code page
   for (int byte = 128; byte < 256; ++byte) {
     auto back = Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(byte)).unicode);

@@ -11,6 +11,7 @@ namespace {
 
 using test_support::Backgrounds;
 using test_support::Foregrounds;
+using test_support::Edge;
 using test_support::Text;
 
 TEST(FramesTest, DrawFrameInTheCurrentColoursOnly) {
@@ -34,10 +35,12 @@ TEST(FramesTest, TitleFrameOnAClearedBlueScreen) {
   DrawTitleFrame();
   const Screen& screen = console.screen();
   EXPECT_EQ(Text(screen, 1), std::string(80, ' '));
-  EXPECT_EQ(Text(screen, 2, 8, 72), "+" + std::string(63, '-') + "+");
-  EXPECT_EQ(Text(screen, 3), "       | Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive |        ");
-  EXPECT_EQ(Text(screen, 4, 8, 72), "|             Published by the tapefront developers.            |");
-  EXPECT_EQ(Text(screen, 5, 8, 72), "+" + std::string(63, '-') + "+");
+  EXPECT_EQ(Text(screen, 2, 8, 72), Edge(63));
+  EXPECT_EQ(Text(screen, 3),
+            "       | Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive |        ");
+  EXPECT_EQ(Text(screen, 4, 8, 72),
+            "|             Published by the tapefront developers.            |");
+  EXPECT_EQ(Text(screen, 5, 8, 72), Edge(63));
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(Foregrounds(screen, row), std::string(80, 'B')) << row;
     EXPECT_EQ(Backgrounds(screen, row), std::string(80, '1')) << row;

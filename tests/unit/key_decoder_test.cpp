@@ -28,7 +28,9 @@ std::vector<std::string> DecodeAll(const KeyDecoder& decoder, std::string pendin
   return keys;
 }
 
-std::string Ext(int scan_code) { return ExtendedKey(scan_code); }
+std::string Ext(int scan_code) {
+  return ExtendedKey(scan_code);
+}
 
 TEST(KeyDecoderTest, SequencesToKeys) {
   const Case cases[] = {
@@ -43,19 +45,34 @@ TEST(KeyDecoderTest, SequencesToKeys) {
       {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(72), Ext(80), Ext(77), Ext(75)}},
       {"arrows SS3", "\x1bOA\x1bOB", {Ext(72), Ext(80)}},
       {"shift-tab", "\x1b[Z", {Ext(15)}},
-      {"home end", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71)}},
+      {"home end",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH",
+       {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71)}},
       {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
       {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
-      {"F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {Ext(63), Ext(64), Ext(68), Ext(133), Ext(134)}},
+      {"F5-F12",
+       "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+       {Ext(63), Ext(64), Ext(68), Ext(133), Ext(134)}},
       {"linux console F1", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
-      {"alt letters and digits", "\x1b" "a\x1bZ\x1b" "1\x1b" "0", {Ext(30), Ext(44), Ext(120), Ext(129)}},
+      {"alt letters and digits",
+       "\x1b"
+       "a\x1bZ\x1b"
+       "1\x1b"
+       "0",
+       {Ext(30), Ext(44), Ext(120), Ext(129)}},
       {"modified arrow is dropped whole", "\x1b[1;5Ax", {"x"}},
       {"unknown CSI is dropped whole", "\x1b[99~\x1b[?1;2cq", {"q"}},
       {"unknown SS3 is dropped", "\x1bOzq", {"q"}},
       {"unfinished CSI is dropped", "\x1b[12", {}},
       {"utf-8 with a code page byte", "\xc3\xa9\xc3\x9f", {"\x82", "\xe1"}},
-      {"utf-8 without one", "\xe2\x82\xac" "a", {"a"}},
-      {"broken utf-8", "\xc3" "a\xff", {"a"}},
+      {"utf-8 without one",
+       "\xe2\x82\xac"
+       "a",
+       {"a"}},
+      {"broken utf-8",
+       "\xc3"
+       "a\xff",
+       {"a"}},
       {"keypad enter", "\x1bOM", {"\r"}},
   };
   KeyDecoder decoder(true);
@@ -93,7 +110,10 @@ TEST(KeyDecoderTest, CursorReportOnlyWhenExpected) {
 
 TEST(KeyDecoderTest, SingleByteLocaleTakesLatin1) {
   KeyDecoder decoder(false);
-  EXPECT_EQ(DecodeAll(decoder, "\xe9\x85" "a"), (std::vector<std::string>{"\x82", "a"}));
+  EXPECT_EQ(DecodeAll(decoder,
+                      "\xe9\x85"
+                      "a"),
+            (std::vector<std::string>{"\x82", "a"}));
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ using ::testing::PrintToString;
 
 // The box whose frame is in the focus colour; "" when none, "several" when more than one.
 std::string FocusedBox(const Screen& screen) {
-  const std::pair<const char*, std::pair<int, int>> corners[] = {
-      {"DriveBox", {9, 7}}, {"VolumeLabelBox", {9, 26}}, {"StartBackupBox", {15, 30}}, {"ExitBox", {15, 55}}};
+  const std::pair<const char*, std::pair<int, int>> corners[] = {{"DriveBox", {9, 7}},
+                                                                 {"VolumeLabelBox", {9, 26}},
+                                                                 {"StartBackupBox", {15, 30}},
+                                                                 {"ExitBox", {15, 55}}};
   std::string focused;
   for (const auto& [name, at] : corners) {
     const int colour = screen.At(at.first, at.second).Foreground();
@@ -30,11 +32,16 @@ TEST(ProgramTest, TheFirstScreen) {
   MemoryConsole console;
   ASSERT_TRUE(RunProgramWith(console, {}).waiting);
   const Screen& screen = console.screen();
-  EXPECT_EQ(Text(screen, 3, 10, 70), "Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive");
-  EXPECT_EQ(Text(screen, 9), "      +-------+          +------------------------------------------+           ");
-  EXPECT_EQ(Text(screen, 10), "      | Drive |          |               Volume Label               |           ");
-  EXPECT_EQ(Text(screen, 11), "      |  > A: |          |                                          |           ");
-  EXPECT_EQ(Text(screen, 12), "      |    B: |          +------------------------------------------+           ");
+  EXPECT_EQ(Text(screen, 3, 10, 70),
+            "Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive");
+  EXPECT_EQ(Text(screen, 9),
+            "      +-------+          +------------------------------------------+           ");
+  EXPECT_EQ(Text(screen, 10),
+            "      | Drive |          |               Volume Label               |           ");
+  EXPECT_EQ(Text(screen, 11),
+            "      |  > A: |          |                                          |           ");
+  EXPECT_EQ(Text(screen, 12),
+            "      |    B: |          +------------------------------------------+           ");
   EXPECT_EQ(Text(screen, 13, 7, 15), "+-------+");
   EXPECT_EQ(Text(screen, 16, 30, 65), "| Start  |               | Exit to |");
   EXPECT_EQ(Text(screen, 17, 30, 65), "| Backup |               |   DOS   |");

@@ -10,11 +10,19 @@ namespace tapefront::test_support {
 
 inline char Picture(std::uint8_t glyph) {
   switch (glyph) {
-    case 218: case 191: case 192: case 217: return '+';
-    case 196: return '-';
-    case 179: return '|';
-    case 16: return '>';
-    default: return glyph >= 32 && glyph < 127 ? static_cast<char>(glyph) : '?';
+    case 218:
+    case 191:
+    case 192:
+    case 217:
+      return '+';
+    case 196:
+      return '-';
+    case 179:
+      return '|';
+    case 16:
+      return '>';
+    default:
+      return glyph >= 32 && glyph < 127 ? static_cast<char>(glyph) : '?';
   }
 }
 
@@ -38,6 +46,13 @@ inline std::string Backgrounds(const Screen& screen, int row, int first = 1, int
     digits += static_cast<char>('0' + screen.At(row, column).Background());
   }
   return digits;
+}
+
+// A frame edge as Picture shows it: a corner, `inner` lines, a corner.
+inline std::string Edge(int inner) {
+  std::string edge(static_cast<std::size_t>(inner) + 2, '-');
+  edge.front() = edge.back() = '+';
+  return edge;
 }
 
 }  // namespace tapefront::test_support

@@ -55,8 +55,8 @@ TEST_F(ScreenTest, TextThatDoesNotFitStartsOnTheNextRow) {
       {75, 10, 11, 11, 11, 1},  // longer than 81 - column: a line end first
       {75, 6, 10, 81, 10, 75},  // exactly fits: the row is full, no line end yet
       {1, 80, 10, 81, 10, 1},
-      {1, 85, 11, 6, 10, 1},    // from column 1 it wraps at the end of the row
-      {81, 1, 11, 2, 11, 1},    // a full row: any text goes to the next one
+      {1, 85, 11, 6, 10, 1},  // from column 1 it wraps at the end of the row
+      {81, 1, 11, 2, 11, 1},  // a full row: any text goes to the next one
   };
   for (const auto& c : cases) {
     screen.MoveCursor(10, c.column == 81 ? 80 : c.column);
@@ -101,11 +101,10 @@ TEST_F(ScreenTest, ControlBytesActInsteadOfShowing) {
     int start_row, start_column, row, column;
   };
   const Case cases[] = {
-      {"\t", 5, 1, 5, 9},    {"ab\t", 5, 3, 5, 9},   {"\t", 5, 9, 5, 17},
-      {"\n", 5, 7, 6, 1},    {"\r", 5, 7, 6, 1},     {"\x0b", 5, 7, 1, 1},
-      {"\x1c", 5, 7, 5, 8},  {"\x1d", 5, 7, 5, 6},   {"\x1e", 5, 7, 4, 7},
-      {"\x1f", 5, 7, 6, 7},  {"\x1c", 5, 80, 5, 80}, {"\x1d", 5, 1, 5, 1},
-      {"\x1e", 1, 7, 1, 7},  {"\x1f", 25, 7, 25, 7}, {"\a", 5, 7, 5, 7},
+      {"\t", 5, 1, 5, 9},   {"ab\t", 5, 3, 5, 9},   {"\t", 5, 9, 5, 17},    {"\n", 5, 7, 6, 1},
+      {"\r", 5, 7, 6, 1},   {"\x0b", 5, 7, 1, 1},   {"\x1c", 5, 7, 5, 8},   {"\x1d", 5, 7, 5, 6},
+      {"\x1e", 5, 7, 4, 7}, {"\x1f", 5, 7, 6, 7},   {"\x1c", 5, 80, 5, 80}, {"\x1d", 5, 1, 5, 1},
+      {"\x1e", 1, 7, 1, 7}, {"\x1f", 25, 7, 25, 7}, {"\a", 5, 7, 5, 7},
   };
   for (const auto& c : cases) {
     screen.ClearScreen();
@@ -121,7 +120,9 @@ TEST_F(ScreenTest, ControlBytesActInsteadOfShowing) {
 TEST_F(ScreenTest, FormFeedClearsInTheCurrentColours) {
   screen.WriteText("abc");
   screen.SetColor(14, 1);
-  screen.WriteText("\x0c" "d");
+  screen.WriteText(
+      "\x0c"
+      "d");
   EXPECT_EQ(Text(screen, 1, 1, 3), "d  ");
   EXPECT_EQ(screen.At(25, 80), (Cell{' ', MakeAttribute(14, 1)}));
 }
@@ -163,10 +164,14 @@ TEST_F(ScreenTest, TabToWritesBlanksUpToTheTargetColumn) {
 
 TEST_F(ScreenTest, OutOfRangeValuesAreIllegalFunctionCalls) {
   const std::function<void()> calls[] = {
-      [&] { screen.SetColor(32); },      [&] { screen.SetColor(-1); },
-      [&] { screen.SetColor(7, 16); },   [&] { screen.MoveCursor(0, 1); },
-      [&] { screen.MoveCursor(26, 1); }, [&] { screen.MoveCursor(1, 81); },
-      [&] { Chr(256); },                 [&] { Chr(-1); },
+      [&] { screen.SetColor(32); },
+      [&] { screen.SetColor(-1); },
+      [&] { screen.SetColor(7, 16); },
+      [&] { screen.MoveCursor(0, 1); },
+      [&] { screen.MoveCursor(26, 1); },
+      [&] { screen.MoveCursor(1, 81); },
+      [&] { Chr(256); },
+      [&] { Chr(-1); },
   };
   for (const auto& call : calls) {
     try {

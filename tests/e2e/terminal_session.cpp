@@ -1,0 +1,252 @@
+// The pseudo-terminal session: forkpty, the libvterm screen, idle detection and cell read-back.
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tapefront::e2e {
+namespace {
+
+constexpr int kQuietMs = 40;
+constexpr auto kIdleLimit = std::chrono::seconds(5);
+
+constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+int DosColor(const VTermColor& color, bool bold, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&color) || color.indexed.idx > 15) return -1;
+  const int index = color.indexed.idx;
+  int dos = kDosOfAnsi[index & 7] + (index & 8);
+  if (foreground && bold && index < 8) dos += 8;  // eight-colour terminals show bright as bold
+  return foreground ? dos : dos & 7;
+}
+
+const VTermScreenCallbacks kCallbacks = {
+    nullptr,
+    nullptr,
+    nullptr,
+    [](VTermProp prop, VTermValue* value, void* user) {
+      return TerminalSession::OnTermPropThunk(static_cast<int>(prop), value, user);
+    },
+    [](void* user) { return TerminalSession::OnBellThunk(user); },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+int TerminalSession::OnTermPropThunk(int prop, void* value, void* user) {
+  auto* session = static_cast<TerminalSession*>(user);
+  const auto* v = static_cast<VTermValue*>(value);
+  if (prop == VTERM_PROP_CURSORVISIBLE) session->cursor_visible_ = v->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) session->alt_screen_ = v->boolean != 0;
+  return 1;
+}
+
+int TerminalSession::OnBellThunk(void* user) {
+  ++static_cast<TerminalSession*>(user)->bells_;
+  return 1;
+}
+
+void TerminalSession::OnOutput(const char* bytes, std::size_t length, void* user) {
+  // The terminal's answers (a cursor position report) go back to the program.
+  auto* session = static_cast<TerminalSession*>(user);
+  [[maybe_unused]] auto written = write(session->master_, bytes, length);
+}
+
+TerminalSession::TerminalSession(const SessionOptions& options)
+    : rows_(options.rows), columns_(options.columns) {
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, options.locale.find("UTF-8") != std::string::npos ||
+                             options.locale.find("utf8") != std::string::npos);
+  vterm_output_set_callback(vterm_, OnOutput, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, options.shell_screen.data(), options.shell_screen.size());
+
+  winsize size{static_cast<unsigned short>(rows_), static_cast<unsigned short>(columns_), 0, 0};
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) {
+    setenv("TERM", options.term.c_str(), 1);
+    setenv("LANG", options.locale.c_str(), 1);
+    setenv("LC_ALL", options.locale.c_str(), 1);
+    unsetenv("COMSPEC");
+    unsetenv("NO_COLOR");
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : options.unset) unsetenv(name.c_str());
+    std::vector<char*> argv{const_cast<char*>(TAPEFRONT_BINARY)};
+    for (const auto& argument : options.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(TAPEFRONT_BINARY, argv.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  WaitQuiet();
+}
+
+TerminalSession::~TerminalSession() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  close(master_);
+  vterm_free(vterm_);
+}
+
+bool TerminalSession::Pump(int timeout_ms) {
+  pollfd input{master_, POLLIN, 0};
+  if (poll(&input, 1, timeout_ms) <= 0) return false;
+  char buffer[65536];
+  const ssize_t count = read(master_, buffer, sizeof buffer);
+  if (count <= 0) return false;
+  output_.append(buffer, static_cast<std::size_t>(count));
+  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+  return true;
+}
+
+bool TerminalSession::Running() {
+  if (status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return false;
+  }
+  return true;
+}
+
+int TerminalSession::Wait() {
+  const auto deadline = std::chrono::steady_clock::now() + kIdleLimit;
+  while (Running() && std::chrono::steady_clock::now() < deadline) Pump(20);
+  if (!status_) {
+    int status = 0;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    status_ = -1;  // it did not end by itself
+  }
+  while (Pump(0)) {
+  }
+  return *status_;
+}
+
+char TerminalSession::ProcessState() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end_of_name = text.rfind(')');
+  return end_of_name == std::string::npos || end_of_name + 2 >= text.size() ? '?'
+                                                                            : text[end_of_name + 2];
+}
+
+void TerminalSession::WaitQuiet() {
+  const auto deadline = std::chrono::steady_clock::now() + kIdleLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Pump(kQuietMs)) continue;
+    if (!Running()) {
+      while (Pump(0)) {
+      }
+      return;
+    }
+    // Output quiet and the program asleep in its key wait: it has nothing more to write.
+    if (ProcessState() == 'S' && !Pump(0)) return;
+  }
+}
+
+void TerminalSession::SendWithoutWaiting(const std::string& bytes) {
+  [[maybe_unused]] auto written = write(master_, bytes.data(), bytes.size());
+}
+
+void TerminalSession::Send(const std::string& bytes) {
+  SendWithoutWaiting(bytes);
+  WaitQuiet();
+}
+
+void TerminalSession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  vterm_set_size(vterm_, rows, columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  WaitQuiet();
+}
+
+ShownCell TerminalSession::At(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  ShownCell shown;
+  shown.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  shown.bold = cell.attrs.bold != 0;
+  shown.blink = cell.attrs.blink != 0;
+  shown.reverse = cell.attrs.reverse != 0;
+  shown.color = DosColor(cell.fg, shown.bold, true);
+  shown.background = DosColor(cell.bg, false, false);
+  return shown;
+}
+
+std::string TerminalSession::Text(int row, int first, int last) const {
+  std::string text;
+  for (int column = first; column <= last; ++column) text += Utf8(At(row, column).glyph);
+  return text;
+}
+
+std::string TerminalSession::Colors(int row, int first, int last) const {
+  std::string digits;
+  for (int column = first; column <= last; ++column) {
+    const int color = At(row, column).color;
+    digits += color < 0 ? '-' : "0123456789ABCDEF"[color];
+  }
+  return digits;
+}
+
+std::string TerminalSession::Dump() const {
+  std::ostringstream out;
+  out << "\nscreen (" << rows_ << "x" << columns_ << "), then foreground / background per cell:\n";
+  for (int row = 1; row <= rows_; ++row) {
+    out << (row < 10 ? " " : "") << row << " |" << Text(row, 1, columns_) << "|\n";
+  }
+  for (int row = 1; row <= rows_; ++row) {
+    std::string backgrounds;
+    for (int column = 1; column <= columns_; ++column) {
+      const int background = At(row, column).background;
+      backgrounds += background < 0 ? '-' : static_cast<char>('0' + background);
+    }
+    out << (row < 10 ? " " : "") << row << " |" << Colors(row, 1, columns_) << "| " << backgrounds
+        << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace tapefront::e2e

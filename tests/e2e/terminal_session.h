@@ -1,0 +1,113 @@
+// Runs the real tapefront binary in a pseudo-terminal and reads its screen back through libvterm,
+// a terminal emulator library, as a user's terminal would show it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tapefront::e2e {
+
+// One cell as the terminal shows it. `color`/`background` are DOS colour numbers (bright
+// foregrounds 8-15 also when the terminal shows them as bold on 8 colours); -1 for default.
+struct ShownCell {
+  char32_t glyph = U' ';
+  int color = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+struct SessionOptions {
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";
+  std::map<std::string, std::string> environment;  // set on top of the harness's own
+  std::vector<std::string> unset;                  // removed from the environment
+  std::vector<std::string> arguments;
+  int rows = 25;
+  int columns = 80;
+  std::string shell_screen = "shell$ ";  // what the terminal shows before the program starts
+};
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const SessionOptions& options = {});
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Sends bytes as the terminal sends typed keys, then waits until the program is idle.
+  void Send(const std::string& bytes);
+  void SendWithoutWaiting(const std::string& bytes);
+
+  // Waits until the program sleeps and its output has been quiet for a while.
+  void WaitQuiet();
+  // Waits until `condition` holds on the screen, or the time runs out; says which.
+  template <typename Condition>
+  bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+  // Waits for the program to end and returns its exit status (or 128 + signal).
+  int Wait();
+  bool Running();
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+  void Resize(int rows, int columns);
+
+  ShownCell At(int row, int column) const;                        // 1-based
+  std::string Text(int row, int first = 1, int last = 80) const;  // UTF-8
+  // The DOS foreground of each cell as one hex digit.
+  std::string Colors(int row, int first, int last) const;
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
+  int Bells() const { return bells_; }
+  const std::string& Output() const { return output_; }
+
+  // The screen as text with row numbers, and a map of foreground colours, for failure messages.
+  std::string Dump() const;
+
+ private:
+  // Reads what the program wrote, waiting up to `timeout_ms`; false once nothing came.
+  bool Pump(int timeout_ms);
+  char ProcessState() const;
+
+  static void OnOutput(const char* bytes, std::size_t length, void* user);
+
+ public:
+  // libvterm's callbacks.
+  static int OnTermPropThunk(int prop, void* value, void* user);
+  static int OnBellThunk(void* user);
+
+ private:
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  bool cursor_visible_ = true;
+  bool alt_screen_ = false;
+  int bells_ = 0;
+  int rows_;
+  int columns_;
+  std::string output_;
+};
+
+template <typename Condition>
+bool TerminalSession::WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!Pump(20) && !Running()) return condition();
+  }
+  return true;
+}
+
+}  // namespace tapefront::e2e
