@@ -99,8 +99,29 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   vterm_input_write(vterm_, options.shell_screen.data(), options.shell_screen.size());
 
   winsize size{static_cast<unsigned short>(rows_), static_cast<unsigned short>(columns_), 0, 0};
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) {
+  int pid_pipe[2];
+  if (pipe(pid_pipe) != 0) std::abort();
+  shell_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (shell_ == 0) {
+    close(pid_pipe[0]);
+    RunAsShell(options, pid_pipe[1]);
+  }
+  close(pid_pipe[1]);
+  if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = shell_;
+  close(pid_pipe[0]);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  WaitQuiet();
+}
+
+// The session leader acts as a job-control shell would: the program runs in a process group of
+// its own in the foreground, so that it can be stopped and continued.
+void TerminalSession::RunAsShell(const SessionOptions& options, int pid_pipe) {
+  const pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
     setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", options.locale.c_str(), 1);
     setenv("LC_ALL", options.locale.c_str(), 1);
@@ -115,13 +136,19 @@ TerminalSession::TerminalSession(const SessionOptions& options)
     execv(TAPEFRONT_BINARY, argv.data());
     _exit(127);
   }
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  WaitQuiet();
+  setpgid(program, program);
+  [[maybe_unused]] auto written = write(pid_pipe, &program, sizeof program);
+  close(pid_pipe);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
 }
 
 TerminalSession::~TerminalSession() {
   if (Running()) {
     kill(pid_, SIGKILL);
+    kill(shell_, SIGKILL);
     Wait();
   }
   close(master_);
@@ -142,7 +169,7 @@ bool TerminalSession::Pump(int timeout_ms) {
 bool TerminalSession::Running() {
   if (status_) return false;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+  if (waitpid(shell_, &status, WNOHANG) == shell_) {
     status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     return false;
   }
@@ -155,7 +182,8 @@ int TerminalSession::Wait() {
   if (!status_) {
     int status = 0;
     kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
+    kill(shell_, SIGKILL);
+    waitpid(shell_, &status, 0);
     status_ = -1;  // it did not end by itself
   }
   while (Pump(0)) {
@@ -171,6 +199,13 @@ char TerminalSession::ProcessState() const {
                                                                             : text[end_of_name + 2];
 }
 
+bool TerminalSession::InPoll() const {
+  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+  std::string where;
+  wchan >> where;
+  return where.find("poll") != std::string::npos;
+}
+
 void TerminalSession::WaitQuiet() {
   const auto deadline = std::chrono::steady_clock::now() + kIdleLimit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -180,8 +215,8 @@ void TerminalSession::WaitQuiet() {
       }
       return;
     }
-    // Output quiet and the program asleep in its key wait: it has nothing more to write.
-    if (ProcessState() == 'S' && !Pump(0)) return;
+    // Output quiet and the program asleep in its key wait (or stopped): nothing more will come.
+    if ((ProcessState() == 'T' || (ProcessState() == 'S' && InPoll())) && !Pump(0)) return;
   }
 }
 
@@ -201,6 +236,12 @@ void TerminalSession::Resize(int rows, int columns) {
   vterm_set_size(vterm_, rows, columns);
   ioctl(master_, TIOCSWINSZ, &size);
   WaitQuiet();
+}
+
+termios TerminalSession::Modes() const {
+  termios modes{};
+  tcgetattr(master_, &modes);
+  return modes;
 }
 
 ShownCell TerminalSession::At(int row, int column) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <map>
@@ -48,7 +49,7 @@ class TerminalSession {
   void Send(const std::string& bytes);
   void SendWithoutWaiting(const std::string& bytes);
 
-  // Waits until the program sleeps and its output has been quiet for a while.
+  // Waits until the program sleeps in its key wait and its output has been quiet for a while.
   void WaitQuiet();
   // Waits until `condition` holds on the screen, or the time runs out; says which.
   template <typename Condition>
@@ -58,9 +59,13 @@ class TerminalSession {
   int Wait();
   bool Running();
   pid_t pid() const { return pid_; }
+  char ProcessState() const;
+  bool InPoll() const;  // asleep in a poll, as in the key wait
   int master() const { return master_; }
 
   void Resize(int rows, int columns);
+  // The terminal's modes as the program has set them.
+  termios Modes() const;
 
   ShownCell At(int row, int column) const;                        // 1-based
   std::string Text(int row, int first = 1, int last = 80) const;  // UTF-8
@@ -77,7 +82,7 @@ class TerminalSession {
  private:
   // Reads what the program wrote, waiting up to `timeout_ms`; false once nothing came.
   bool Pump(int timeout_ms);
-  char ProcessState() const;
+  [[noreturn]] static void RunAsShell(const SessionOptions& options, int pid_pipe);
 
   static void OnOutput(const char* bytes, std::size_t length, void* user);
 
@@ -90,7 +95,8 @@ class TerminalSession {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;    // the program
+  pid_t shell_ = -1;  // the session leader that started it
   std::optional<int> status_;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;

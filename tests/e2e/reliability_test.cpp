@@ -1,0 +1,267 @@
+// What must never break the user's terminal: signals, job control, resizing, odd terminals,
+// commands that misbehave, and an interpreter that cannot start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "terminal_session.h"
+
+namespace tapefront::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+std::string Screen(const TerminalSession& session) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += session.Text(row) + session.Colors(row, 1, 80) + "\n";
+  return text;
+}
+
+class ReliabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = fs::temp_directory_path() /
+                ("tapefront-rel-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(directory);
+  }
+  void TearDown() override {
+    if (HasFailure() && session) std::cout << session->Dump();
+    session.reset();
+    fs::remove_all(directory);
+  }
+
+  // A TAPE.EXE of the given shell text, on PATH.
+  void Command(const std::string& script) {
+    std::ofstream(directory / "TAPE.EXE") << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(directory / "TAPE.EXE", fs::perms::owner_all);
+  }
+
+  TerminalSession& Start(SessionOptions options = {}) {
+    options.environment.emplace("PATH", directory.string() + ":/usr/bin:/bin");
+    session = std::make_unique<TerminalSession>(options);
+    return *session;
+  }
+
+  // Modes of a pseudo-terminal before any program touched it.
+  static termios FreshModes() {
+    TerminalSession fresh([] {
+      SessionOptions options;
+      options.term = "dumb";  // refused at once, before the terminal is touched
+      return options;
+    }());
+    fresh.Wait();
+    return fresh.Modes();
+  }
+
+  fs::path directory;
+  std::unique_ptr<TerminalSession> session;
+};
+
+TEST_F(ReliabilityTest, EndingSignalsGiveTheTerminalBack) {
+  const termios fresh = FreshModes();
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    TerminalSession& s = Start();
+    ASSERT_TRUE(s.AltScreen());
+    ASSERT_FALSE(SameModes(s.Modes(), fresh));
+    kill(s.pid(), signal_number);
+    EXPECT_EQ(s.Wait(), 128 + signal_number) << strsignal(signal_number);
+    EXPECT_TRUE(SameModes(s.Modes(), fresh)) << strsignal(signal_number);
+    EXPECT_TRUE(s.CursorVisible()) << strsignal(signal_number);
+    EXPECT_FALSE(s.AltScreen()) << strsignal(signal_number);
+  }
+}
+
+TEST_F(ReliabilityTest, CtrlCAndCtrlZAreOrdinaryKeys) {
+  TerminalSession& s = Start();
+  s.Send("\t\x03\x1a");
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(s.At(11, 28).glyph, U'♥');  // character 3
+  EXPECT_EQ(s.At(11, 29).glyph, U'→');  // character 26
+}
+
+TEST_F(ReliabilityTest, StopAndContinue) {
+  const termios fresh = FreshModes();
+  TerminalSession& s = Start();
+  s.Send("\x1b[B\t");
+  const std::string before = Screen(s);
+  kill(s.pid(), SIGTSTP);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ProcessState() == 'T'; }));
+  s.WaitQuiet();
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(SameModes(s.Modes(), fresh));
+  kill(s.pid(), SIGCONT);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && Screen(s) == before; }));
+  EXPECT_FALSE(s.CursorVisible());
+  s.Send("x");
+  EXPECT_EQ(s.Text(11, 28, 29), "x_");
+}
+
+TEST_F(ReliabilityTest, ASmallTerminalShowsANoticeAndKeysGoOn) {
+  TerminalSession& s = Start();
+  const std::string first = Screen(s);
+  s.Resize(20, 70);
+  EXPECT_EQ(s.Text(1, 1, 56), "tapefront needs a terminal of 80x25; this one is 70x20. ");
+  s.Send("\x1b[B");
+  s.Resize(25, 80);
+  EXPECT_EQ(s.Text(12, 10, 10), "►");
+  s.Send("a");
+  EXPECT_EQ(Screen(s), first);
+  s.Resize(30, 100);
+  EXPECT_EQ(Screen(s), first);
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(s.Text(row, 1, 100), std::string(100, ' '));
+  EXPECT_EQ(s.Text(1, 81, 100), std::string(20, ' '));
+}
+
+TEST_F(ReliabilityTest, UnusableTerminalsAreRefusedAtOnce) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"dumb", "tapefront: TERM=dumb cannot show a full screen"},
+      {"no-such-terminal", "tapefront: unknown terminal type TERM=no-such-terminal"},
+  };
+  for (const auto& [term, message] : cases) {
+    SessionOptions options;
+    options.term = term;
+    TerminalSession& s = Start(options);
+    EXPECT_EQ(s.Wait(), 1) << term;
+    EXPECT_NE(s.Output().find(message), std::string::npos) << term;
+    EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << term;
+  }
+  SessionOptions unset;
+  unset.unset = {"TERM"};
+  TerminalSession& s = Start(unset);
+  EXPECT_EQ(s.Wait(), 1);
+  EXPECT_NE(s.Output().find("tapefront: TERM is not set"), std::string::npos);
+}
+
+TEST_F(ReliabilityTest, NotATerminalIsRefusedWithoutEscapeCodes) {
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  const std::string out = (directory / "out").string();
+  const std::string err = (directory / "err").string();
+  const std::pair<bool, std::string> cases[] = {
+      {false, "tapefront: standard input is not a terminal"},
+      {true, "tapefront: standard output is not a terminal"},
+  };
+  for (const auto& [input_is_terminal, message] : cases) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (input_is_terminal) {
+      posix_spawn_file_actions_adddup2(&files, terminal, STDIN_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char program[] = TAPEFRONT_BINARY;
+    char term[] = "TERM=xterm";
+    char* argv[] = {program, nullptr};
+    char* envp[] = {term, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << message;
+    std::ifstream stdout_file(out), stderr_file(err);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stdout_file)), {}), "");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stderr_file)), {}), message + "\n");
+  }
+  close(master);
+  close(terminal);
+}
+
+TEST_F(ReliabilityTest, WithoutColoursTheRolesShowAsAttributes) {
+  for (const char* how : {"NO_COLOR", "TERM=vt100"}) {
+    SessionOptions options;
+    if (std::string(how) == "NO_COLOR") {
+      options.environment["NO_COLOR"] = "1";
+    } else {
+      options.term = "vt100";
+    }
+    TerminalSession& s = Start(options);
+    EXPECT_TRUE(s.At(9, 7).bold) << how;       // the focused drive box
+    EXPECT_FALSE(s.At(9, 26).bold) << how;     // the label box without the focus
+    EXPECT_TRUE(s.At(11, 30).reverse) << how;  // the field
+    s.Send("\t");
+    EXPECT_TRUE(s.At(9, 26).bold) << how;
+    EXPECT_FALSE(s.At(9, 7).bold) << how;
+    if (std::string(how) == "NO_COLOR") {
+      EXPECT_TRUE(s.At(11, 28).blink) << how;
+    }
+    EXPECT_EQ(s.At(9, 26).color, -1) << how;  // no colour at all
+  }
+}
+
+TEST_F(ReliabilityTest, ACommandThatBreaksTheTerminalDoesNotDisturbUs) {
+  // Raw mode without echo, red on white, hidden cursor, application keypad and cursor keys.
+  Command(R"(stty raw -echo; printf '\033[31;47m\033[?25l\033[?1h\033=junk'; exit 0)");
+  TerminalSession& s = Start();
+  s.Send("\t\t");
+  s.SendWithoutWaiting("\r");
+  ASSERT_TRUE(
+      s.WaitUntil([&] { return s.Text(3, 10, 17) == "Wexmoor-" && s.At(9, 7).color == 12; }));
+  s.WaitQuiet();
+  EXPECT_EQ(s.Colors(3, 8, 72), std::string(65, 'B'));
+  EXPECT_EQ(s.At(1, 1).background, 1);
+  s.Send("\x1bOB");  // Down, as a terminal in application cursor mode sends it
+  EXPECT_EQ(s.Text(12, 10, 10), "►");
+  s.Send("\tok");
+  EXPECT_EQ(s.Text(11, 28, 30), "ok_");
+  EXPECT_FALSE(s.CursorVisible());
+}
+
+TEST_F(ReliabilityTest, ACommandKilledByASignalTakesTheFailedPath) {
+  Command("kill -KILL $$");
+  TerminalSession& s = Start();
+  s.Send("\t\t");
+  s.SendWithoutWaiting("\r");
+  const std::string notice = "The backup command was ended by signal 9. Press any key to continue.";
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Text(1).find(notice) != std::string::npos; }));
+  s.SendWithoutWaiting("x");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.At(9, 7).color == 12; }));
+}
+
+TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
+  fs::create_directories(directory / "a-directory");
+  std::ofstream(directory / "unreadable") << "#!/bin/sh\n";
+  fs::permissions(directory / "unreadable", fs::perms::none);
+  const termios fresh = FreshModes();
+  for (const std::string& comspec :
+       {(directory / "a-directory").string(), (directory / "unreadable").string(),
+        (directory / "missing").string()}) {
+    SessionOptions options;
+    options.environment["COMSPEC"] = comspec;
+    TerminalSession& s = Start(options);
+    s.Send("\t\t");
+    s.Send("\r");
+    EXPECT_EQ(s.Text(2, 1, 35), "Illegal function call in RunCommand") << comspec;
+    EXPECT_EQ(s.Text(4, 1, 31), "Hit any key to return to system") << comspec;
+    s.SendWithoutWaiting("x");
+    EXPECT_EQ(s.Wait(), 1) << comspec;
+    EXPECT_TRUE(SameModes(s.Modes(), fresh)) << comspec;
+    EXPECT_TRUE(s.CursorVisible()) << comspec;
+    EXPECT_FALSE(s.AltScreen()) << comspec;
+    EXPECT_NE(s.Output().find("tapefront: Illegal function call in RunCommand"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tapefront::e2e
