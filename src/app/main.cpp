@@ -1,11 +1,13 @@
 // tapefront: takes the terminal over and runs the main procedure.
 #include <cstdio>
 
+#include "app/options.h"
 #include "app/program.h"
 #include "console/fatal.h"
 #include "console/terminal_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;
   tapefront::InstallOutOfMemoryReport();
   static tapefront::TerminalConsole console;
   if (auto problem = console.Open()) {

@@ -10,8 +10,8 @@ namespace tapefront {
 namespace {
 
 using test_support::Backgrounds;
-using test_support::Foregrounds;
 using test_support::Edge;
+using test_support::Foregrounds;
 using test_support::Text;
 
 TEST(FramesTest, DrawFrameInTheCurrentColoursOnly) {

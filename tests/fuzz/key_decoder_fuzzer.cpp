@@ -1,0 +1,40 @@
+// Arbitrary terminal bytes into the key decoder: it always makes progress, never waits once the
+// Escape wait is over, and yields only well-formed key texts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using tapefront::DecodedInput;
+  if (size == 0) return 0;
+  tapefront::KeyDecoder decoder(data[0] & 1);
+  decoder.ExpectCursorReport(data[0] & 2);
+  decoder.AddSequence("\x1b[11^", 59);
+  std::string pending(reinterpret_cast<const char*>(data + 1), size - 1);
+  while (!pending.empty()) {
+    DecodedInput input = decoder.Decode(pending, true);
+    if (input.kind == DecodedInput::Kind::kNeedMore) {
+      input = decoder.Decode(pending, false);
+      Check(input.kind != DecodedInput::Kind::kNeedMore);
+    }
+    Check(input.length > 0 && input.length <= pending.size());
+    if (input.kind == DecodedInput::Kind::kKey) {
+      const std::string& key = input.key;
+      Check(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
+      Check(key[0] != '\0' || key.size() == 2);
+    }
+    pending.erase(0, input.length);
+  }
+  return 0;
+}

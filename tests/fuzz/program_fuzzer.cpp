@@ -1,0 +1,77 @@
+// The whole program on the in-memory console, driven by arbitrary key sequences. After every
+// key: the label fits, the drive is A: or B:, the stack stays shallow, and while the label holds
+// no control character the main screen's frames stand.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/shared_values.h"
+#include "console/key_decoder.h"
+#include "console/memory_console.h"
+
+namespace {
+
+using tapefront::ExtendedKey;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF.
+std::string KeyOf(std::uint8_t byte) {
+  static const int kScanCodes[] = {15, 72, 80, 75, 77, 59, 68, 133, 71, 79, 82, 83, 3, 30, 48};
+  if (byte >= 0xF0 && byte < 0xFF) return ExtendedKey(kScanCodes[byte - 0xF0]);
+  return std::string(1, static_cast<char>(byte));
+}
+
+bool HasControlCharacter(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32) return true;
+  }
+  return false;
+}
+
+bool FramesStand(const tapefront::Screen& screen) {
+  const int corners[][2] = {{2, 8}, {9, 7}, {9, 26}, {15, 30}, {15, 55}};
+  for (const auto& corner : corners) {
+    if (screen.At(corner[0], corner[1]).glyph != 218) return false;
+  }
+  return screen.At(5, 72).glyph == 217 && screen.At(12, 69).glyph == 217;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tapefront::MemoryConsole console;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (data[at] == 0xFF && at + 1 < size) {
+      console.ScriptCommandResult({data[at + 1] & 3, (data[at + 1] >> 2) & 1 ? 9 : 0});
+      ++at;
+    } else {
+      console.Type(KeyOf(data[at]));
+    }
+  }
+  const char* base = reinterpret_cast<const char*>(__builtin_frame_address(0));
+  console.OnKey([&] {
+    using namespace tapefront;
+    Check(VolumeLabel.size() <= 40);
+    Check(DriveSpec == "A:" || DriveSpec == "B:");
+    // Dispatcher, start-backup box, drive box at the deepest: a few kilobytes of stack at most.
+    const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
+    Check(base - here < 64 * 1024);
+    const Screen& screen = console.screen();
+    const bool main_screen = screen.At(3, 10).glyph == 'W' && screen.At(1, 1).glyph == ' ';
+    if (main_screen && !HasControlCharacter(VolumeLabel)) Check(FramesStand(screen));
+  });
+  try {
+    tapefront::RunProgram();
+  } catch (const tapefront::ProgramEnded& ended) {
+    Check(ended.exit_code == 0);
+  } catch (const tapefront::KeysExhausted&) {
+  }
+  // A fatal failure is not caught: it reaches libFuzzer as a crash.
+  return 0;
+}
