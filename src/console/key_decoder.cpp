@@ -33,28 +33,17 @@ constexpr std::array<int, 26> kLetterScanCodes = {
 // CSI and SS3 final bytes without parameters.
 int ScanCodeOfFinal(char final_byte) {
   switch (final_byte) {
-    case 'A':
-      return 72;  // Up
-    case 'B':
-      return 80;  // Down
-    case 'C':
-      return 77;  // Right
-    case 'D':
-      return 75;  // Left
-    case 'H':
-      return 71;  // Home
-    case 'F':
-      return 79;  // End
-    case 'P':
-      return 59;  // F1
-    case 'Q':
-      return 60;  // F2
-    case 'R':
-      return 61;  // F3
-    case 'S':
-      return 62;  // F4
-    default:
-      return 0;
+    case 'A': return 72;  // Up
+    case 'B': return 80;  // Down
+    case 'C': return 77;  // Right
+    case 'D': return 75;  // Left
+    case 'H': return 71;  // Home
+    case 'F': return 79;  // End
+    case 'P': return 59;  // F1
+    case 'Q': return 60;  // F2
+    case 'R': return 61;  // F3
+    case 'S': return 62;  // F4
+    default: return 0;
   }
 }
 
@@ -62,45 +51,26 @@ int ScanCodeOfFinal(char final_byte) {
 int ScanCodeOfTilde(int number) {
   switch (number) {
     case 1:
-    case 7:
-      return 71;  // Home
-    case 2:
-      return 82;  // Ins
-    case 3:
-      return 83;  // Del
+    case 7: return 71;  // Home
+    case 2: return 82;  // Ins
+    case 3: return 83;  // Del
     case 4:
-    case 8:
-      return 79;  // End
-    case 5:
-      return 73;  // PgUp
-    case 6:
-      return 81;  // PgDn
-    case 11:
-      return 59;
-    case 12:
-      return 60;
-    case 13:
-      return 61;
-    case 14:
-      return 62;  // F1-F4
-    case 15:
-      return 63;  // F5
-    case 17:
-      return 64;
-    case 18:
-      return 65;
-    case 19:
-      return 66;  // F6-F8
-    case 20:
-      return 67;
-    case 21:
-      return 68;  // F9, F10
-    case 23:
-      return 133;
-    case 24:
-      return 134;  // F11, F12
-    default:
-      return 0;
+    case 8: return 79;  // End
+    case 5: return 73;  // PgUp
+    case 6: return 81;  // PgDn
+    case 11: return 59;
+    case 12: return 60;
+    case 13: return 61;
+    case 14: return 62;  // F1-F4
+    case 15: return 63;  // F5
+    case 17: return 64;
+    case 18: return 65;
+    case 19: return 66;  // F6-F8
+    case 20: return 67;
+    case 21: return 68;  // F9, F10
+    case 23: return 133;
+    case 24: return 134;  // F11, F12
+    default: return 0;
   }
 }
 

@@ -1,14 +1,16 @@
-// The presenter: DOS colours to terminal colour pairs, code page 437 to glyphs, and output by
-// difference against what the terminal already shows.
+// The presenter: DOS colours to terminal pens, code page 437 to glyphs, and output by difference
+// against what the terminal already shows. The escape sequences come from the terminal's
+// terminfo entry as ncurses loaded it.
 #include "console/presenter.h"
 
 #include <curses.h>
 #include <langinfo.h>
 #include <term.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <map>
 
 #include "console/cp437.h"
 #include "console/palette.h"
@@ -16,204 +18,361 @@
 namespace tapefront {
 namespace {
 
-// Line-drawing and symbol glyphs a terminal without Unicode can still draw.
-chtype AlternateGlyph(std::uint8_t byte) {
+// Drops "$<...>" delays, which only slow serial terminals needed.
+std::string WithoutPadding(std::string text) {
+  for (auto start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
+    const auto end = text.find('>', start);
+    if (end == std::string::npos) break;
+    text.erase(start, end - start + 1);
+  }
+  return text;
+}
+
+// A string capability, or empty when the terminal lacks it.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(value);
+}
+
+std::string Parameterised(const char* name, int first, int second = 0) {
+  const char* format = tigetstr(name);
+  if (format == nullptr || format == reinterpret_cast<const char*>(-1)) return {};
+  const char* text = tiparm(format, first, second);
+  return text != nullptr ? WithoutPadding(text) : "";
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The line-set letter (as terminfo's acsc names it) a terminal without Unicode draws a code
+// page glyph with; 0 for none.
+char LineSetLetter(std::uint8_t byte) {
   switch (byte) {
-    case 179:
-      return ACS_VLINE;
-    case 196:
-      return ACS_HLINE;
-    case 218:
-      return ACS_ULCORNER;
-    case 191:
-      return ACS_URCORNER;
-    case 192:
-      return ACS_LLCORNER;
-    case 217:
-      return ACS_LRCORNER;
-    case 197:
-      return ACS_PLUS;
-    case 195:
-      return ACS_LTEE;
-    case 180:
-      return ACS_RTEE;
-    case 194:
-      return ACS_TTEE;
-    case 193:
-      return ACS_BTEE;
-    case 176:
-      return ACS_BOARD;
+    case 179: return 'x';
+    case 196: return 'q';
+    case 218: return 'l';
+    case 191: return 'k';
+    case 192: return 'm';
+    case 217: return 'j';
+    case 197: return 'n';
+    case 195: return 't';
+    case 180: return 'u';
+    case 194: return 'w';
+    case 193: return 'v';
+    case 176: return 'h';
     case 177:
-    case 178:
-      return ACS_CKBOARD;
-    case 219:
-      return ACS_BLOCK;
+    case 178: return 'a';
+    case 219: return '0';
     case 16:
-    case 26:
-      return ACS_RARROW;
+    case 26: return '+';
     case 17:
-    case 27:
-      return ACS_LARROW;
+    case 27: return ',';
     case 24:
-    case 30:
-      return ACS_UARROW;
+    case 30: return '-';
     case 25:
-    case 31:
-      return ACS_DARROW;
-    case 4:
-      return ACS_DIAMOND;
-    case 248:
-      return ACS_DEGREE;
-    case 241:
-      return ACS_PLMINUS;
+    case 31: return '.';
+    case 4: return '`';
+    case 248: return 'f';
+    case 241: return 'g';
     case 249:
     case 250:
-    case 254:
-      return ACS_BULLET;
-    case 243:
-      return ACS_LEQUAL;
-    case 242:
-      return ACS_GEQUAL;
-    case 227:
-      return ACS_PI;
-    case 156:
-      return ACS_STERLING;
-    default:
-      return static_cast<unsigned char>(Cp437Glyph(byte).ascii);
+    case 254: return '~';
+    case 243: return 'y';
+    case 242: return 'z';
+    case 227: return '{';
+    case 156: return '}';
+    default: return 0;
   }
 }
+
+// Runs this long or longer of one glyph go out as the glyph and a repeat count.
+constexpr int kShortestRepeat = 6;
+// Unchanged cells this many or fewer between changed ones are written again rather than skipped.
+constexpr int kLongestBridge = 3;
 
 }  // namespace
 
 void Presenter::Configure() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  color_mode_ = ColorMode::kNone;
   const char* no_color = std::getenv("NO_COLOR");
-  if (has_colors() && (no_color == nullptr || *no_color == '\0') && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+  const int colors = tigetnum("colors");
+  color_mode_ = ColorMode::kNone;
+  if ((no_color == nullptr || *no_color == '\0') && !Capability("setaf").empty() &&
+      !Capability("setab").empty()) {
+    if (colors >= 16)
       color_mode_ = ColorMode::kSixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    else if (colors >= 8)
       color_mode_ = ColorMode::kEight;
-    }
   }
-  if (color_mode_ != ColorMode::kNone) {
-    const int foregrounds = color_mode_ == ColorMode::kSixteen ? 16 : 8;
-    for (int foreground = 0; foreground < foregrounds; ++foreground) {
-      for (int background = 0; background < 8; ++background) {
-        const short pair = PairOf(foreground, background);
-        if (pair > 0) init_pair(pair, AnsiColor(foreground), AnsiColor(background));
-      }
-    }
-  }
-  valid_ = false;
+  line_set_ = Capability("smacs").empty() ? std::string() : Capability("acsc");
+  back_color_erase_ = Flag("bce") && !Capability("clear").empty();
+  last_cell_scrolls_ = Flag("am") && !Flag("xenl");
+  // "rep" repeats one character; most entries write the character itself with %c, which cannot
+  // carry a UTF-8 glyph, so the rest of the sequence is kept to follow a glyph written whole.
+  repeat_suffix_format_.clear();
+  const std::string repeat = Capability("rep");
+  if (repeat.rfind("%p1%c", 0) == 0) repeat_suffix_format_ = repeat.substr(5);
+  Invalidate();
 }
 
-// Pair 0 is the terminal's default and cannot be set; with only 64 pairs black on black gives it
-// up, and its cells are drawn as blanks in light grey on black, which looks the same.
-short Presenter::PairOf(int foreground, int background) const {
-  if (color_mode_ == ColorMode::kSixteen)
-    return static_cast<short>(1 + foreground * 8 + background);
-  return static_cast<short>((foreground & 7) * 8 + background);
+void Presenter::Invalidate() {
+  valid_ = false;
+  foreign_ = false;
+  pen_.reset();
+  cursor_row_ = cursor_column_ = -1;
 }
 
 bool Presenter::TooSmall() const {
   return LINES < kRows || COLS < kColumns;
 }
 
-void Presenter::Show(const Screen& screen) {
-  if (TooSmall()) {
-    ShowSizeNotice();
-    valid_ = false;
-    return;
-  }
-  if (foreign_ && screen.Clears() != clears_before_foreign_) {
-    foreign_ = false;
-    valid_ = false;
-  }
-  if (!valid_) {
-    clearok(curscr, TRUE);
-    erase();
-  }
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      Cell& shown = shown_[row - 1][column - 1];
-      if (valid_ && shown == cell) continue;
-      Draw(row, column, cell);
-      shown = cell;
-    }
-  }
-  valid_ = true;
-  wnoutrefresh(stdscr);
-  doupdate();
-}
-
-void Presenter::Draw(int row, int column, const Cell& cell) {
-  int foreground = cell.Foreground();
+Presenter::Pen Presenter::PenOf(const Cell& cell) const {
+  Pen pen;
+  const int foreground = cell.Foreground();
   const int background = cell.Background();
-  std::uint8_t glyph = cell.glyph;
-  attr_t attributes = cell.Blinks() ? A_BLINK : A_NORMAL;
-  short pair = 0;
+  pen.blink = cell.Blinks();
   switch (color_mode_) {
     case ColorMode::kSixteen:
-      pair = PairOf(foreground, background);
+      pen.foreground = AnsiColor(foreground);
+      pen.background = AnsiColor(background);
       break;
     case ColorMode::kEight:
-      if (foreground >= 8) attributes |= A_BOLD;
-      pair = PairOf(foreground, background);
-      if (pair == 0) {
-        pair = PairOf(7, 0);
-        glyph = ' ';
-      }
+      pen.foreground = AnsiColor(foreground & 7);
+      pen.background = AnsiColor(background);
+      pen.bold = foreground >= 8;
       break;
     case ColorMode::kNone:
       // The roles stay visible: a light background as reverse video, the bright colours the
       // focus and the marker use as bold.
-      if (background == 7) attributes |= A_REVERSE;
-      if (foreground == 12 || foreground == 14 || foreground == 15 || foreground == 9)
-        attributes |= A_BOLD;
+      pen.reverse = background == 7;
+      pen.bold = foreground == 12 || foreground == 14 || foreground == 15 || foreground == 9;
       break;
   }
-  if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(glyph).unicode), L'\0'};
-    if (glyph == 0) text[0] = L' ';
-    cchar_t character;
-    setcchar(&character, text, attributes, pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &character);
+  return pen;
+}
+
+Presenter::Glyph Presenter::GlyphOf(std::uint8_t byte) const {
+  if (utf8_) return {byte == 0 ? std::string(" ") : Utf8(Cp437Glyph(byte).unicode), false};
+  const char letter = LineSetLetter(byte);
+  if (letter != 0) {
+    // acsc pairs a letter with the character the terminal's line set draws it with.
+    for (std::size_t at = 0; at + 1 < line_set_.size(); at += 2) {
+      if (line_set_[at] == letter) return {std::string(1, line_set_[at + 1]), true};
+    }
+  }
+  return {std::string(1, Cp437Glyph(byte).ascii), false};
+}
+
+void Presenter::SetPen(Pen pen) {
+  if (pen_ && *pen_ == pen) return;
+  Pen now = pen_.value_or(Pen{});
+  const bool must_reset = !pen_ || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
+                          (now.reverse && !pen.reverse) ||
+                          (now.foreground >= 0 && pen.foreground < 0) ||
+                          (now.background >= 0 && pen.background < 0);
+  if (must_reset) {
+    std::string reset = Capability("sgr0");
+    const std::string end_line_set = Capability("rmacs");
+    // In UTF-8 the line set is never entered, so the reset need not leave it each time.
+    if (utf8_ && !end_line_set.empty() && reset.starts_with(end_line_set) &&
+        reset.size() > end_line_set.size()) {
+      reset.erase(0, end_line_set.size());
+    }
+    out_ += reset;
+    const bool reset_ends_line_set =
+        end_line_set.empty() || reset.find(end_line_set) != std::string::npos;
+    now = Pen{};
+    // Where the reset may leave the line set as it was and that is unknown, set it either way.
+    now.line_set = reset_ends_line_set ? false : (pen_ ? pen_->line_set : !pen.line_set);
+  }
+  if (pen.bold && !now.bold) out_ += Capability("bold");
+  if (pen.blink && !now.blink) out_ += Capability("blink");
+  if (pen.reverse && !now.reverse) out_ += Capability("rev");
+  std::string colors;
+  if (pen.foreground >= 0 && pen.foreground != now.foreground)
+    colors = Parameterised("setaf", pen.foreground);
+  if (pen.background >= 0 && pen.background != now.background) {
+    const std::string background = Parameterised("setab", pen.background);
+    // Two ANSI colour changes in one sequence: "ESC[96m ESC[44m" as "ESC[96;44m".
+    if (colors.size() > 3 && colors.starts_with("\x1b[") && colors.back() == 'm' &&
+        background.starts_with("\x1b[") && background.back() == 'm') {
+      colors.back() = ';';
+      colors += background.substr(2);
+    } else {
+      colors += background;
+    }
+  }
+  out_ += colors;
+  if (pen.line_set != now.line_set) out_ += Capability(pen.line_set ? "smacs" : "rmacs");
+  pen_ = pen;
+}
+
+void Presenter::MoveTo(int row, int column) {
+  if (row == cursor_row_ && column == cursor_column_) return;
+  std::string best = Parameterised("cup", row, column);
+  auto consider = [&best](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == cursor_row_ && cursor_column_ >= 0) {
+    const int distance = column - cursor_column_;
+    if (distance > 0) consider(distance == 1 ? Capability("cuf1") : Parameterised("cuf", distance));
+    if (distance < 0 && distance >= -4 && !Capability("cub1").empty()) {
+      std::string back;
+      for (int step = 0; step < -distance; ++step) back += Capability("cub1");
+      consider(back);
+    }
+    consider(Parameterised("hpa", column));
+  } else if (column == cursor_column_ && cursor_row_ >= 0) {
+    consider(Parameterised("vpa", row));
+  }
+  out_ += best;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void Presenter::Show(const Screen& screen) {
+  if (TooSmall()) {
+    ShowSizeNotice();
   } else {
-    mvaddch(row - 1, column - 1, AlternateGlyph(glyph) | attributes | COLOR_PAIR(pair));
+    if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
+    if (!valid_) Repaint(screen);
+    for (int row = 0; row < kRows; ++row) WriteRow(screen, row);
+    valid_ = true;
+  }
+  Flush();
+}
+
+// Clears the terminal in the most common colour of the model, where the terminal clears in the
+// current background, and takes the cells that colour as already shown.
+void Presenter::Repaint(const Screen& screen) {
+  std::map<std::uint8_t, int> blanks;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      if (cell.glyph == ' ') ++blanks[cell.attribute];
+    }
+  }
+  Cell blank{' ', 0x07};
+  for (const auto& [attribute, count] : blanks) {
+    if (count > blanks[blank.attribute]) blank.attribute = attribute;
+  }
+  const bool larger = LINES > kRows || COLS > kColumns;
+  SetPen(back_color_erase_ && !larger ? PenOf(blank) : Pen{});
+  out_ += Capability("clear");
+  cursor_row_ = cursor_column_ = 0;
+  const bool cleared_in_colour = back_color_erase_ && !larger;
+  for (auto& row : shown_) {
+    for (auto& cell : row) {
+      // Without that, no cell counts as shown and every one is written.
+      cell = cleared_in_colour ? blank : Cell{0, 0xFF};
+    }
+  }
+  valid_ = true;
+}
+
+void Presenter::WriteRow(const Screen& screen, int row) {
+  auto changed = [&](int column) {
+    // The last cell of a terminal that scrolls on it is left alone; it is always blank here.
+    if (last_cell_scrolls_ && row == kRows - 1 && column == kColumns - 1) return false;
+    return !(shown_[row][column] == screen.At(row + 1, column + 1));
+  };
+  int column = 0;
+  while (column < kColumns) {
+    if (!changed(column)) {
+      ++column;
+      continue;
+    }
+    MoveTo(row, column);
+    while (column < kColumns) {
+      if (!changed(column)) {
+        // Bridge a short stretch of unchanged cells in the same pen instead of moving over it.
+        int end = column;
+        while (end < kColumns && !changed(end) && end - column <= kLongestBridge) ++end;
+        const bool bridge = end < kColumns && changed(end) && end - column <= kLongestBridge;
+        bool same_pen = bridge;
+        for (int at = column; same_pen && at < end; ++at) {
+          same_pen = pen_ && PenOf(screen.At(row + 1, at + 1)) == *pen_ &&
+                     !GlyphOf(screen.At(row + 1, at + 1).glyph).line_set;
+        }
+        if (!same_pen) break;
+      }
+      const Cell& cell = screen.At(row + 1, column + 1);
+      const Glyph glyph = GlyphOf(cell.glyph);
+      Pen pen = PenOf(cell);
+      pen.line_set = glyph.line_set;
+      SetPen(pen);
+      int run = 1;
+      while (column + run < kColumns && screen.At(row + 1, column + run + 1) == cell &&
+             changed(column + run)) {
+        ++run;
+      }
+      out_ += glyph.bytes;
+      if (run >= kShortestRepeat && !repeat_suffix_format_.empty()) {
+        out_ += tiparm(repeat_suffix_format_.c_str(), 0, run);
+      } else {
+        run = 1;
+      }
+      for (int at = column; at < column + run; ++at) shown_[row][at] = cell;
+      column += run;
+      cursor_column_ = column;
+      if (column == kColumns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
+    }
   }
 }
 
 void Presenter::ShowSizeNotice() {
-  erase();
+  SetPen(Pen{});
+  out_ += Capability("clear");
   const std::string notice = "tapefront needs a terminal of 80x25; this one is " +
                              std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
-  mvaddnstr(0, 0, notice.c_str(), COLS);
-  wnoutrefresh(stdscr);
-  doupdate();
+  out_ += notice.substr(0, static_cast<std::size_t>(std::max(COLS - 1, 0)));
+  Invalidate();
 }
 
-void Presenter::ForeignOutput(const Screen& screen) {
+void Presenter::Ring() {
+  out_ += Capability("bel");
+}
+
+void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
   foreign_ = true;
   clears_before_foreign_ = screen.Clears();
+  pen_.reset();
+  cursor_row_ = row - 1;
+  cursor_column_ = column - 1;
 }
 
-std::string Presenter::ColorSequence(int foreground, int background) const {
-  auto capability = [](const char* name, int value) -> std::string {
-    char* format = tigetstr(name);
-    if (format == nullptr || format == reinterpret_cast<char*>(-1)) return {};
-    const char* text = value < 0 ? format : tiparm(format, value);
-    return text != nullptr ? text : "";
-  };
-  std::string sequence = capability("sgr0", -1);
-  if (color_mode_ == ColorMode::kNone) return sequence;
-  const bool bright_as_bold = color_mode_ == ColorMode::kEight && (foreground & 8) != 0;
-  if (bright_as_bold) sequence += capability("bold", -1);
-  const int shown = color_mode_ == ColorMode::kSixteen ? foreground & 15 : foreground & 7;
-  sequence += capability("setaf", AnsiColor(shown));
-  sequence += capability("setab", AnsiColor(background & 7));
-  return sequence;
+void Presenter::HandOver(const Screen& screen) {
+  Show(screen);
+  MoveTo(screen.Row() - 1, std::min(screen.Column(), kColumns) - 1);
+  SetPen(PenOf(Cell{' ', MakeAttribute(screen.Foreground(), screen.Background())}));
+  Flush();
+}
+
+void Presenter::Flush() {
+  std::string_view bytes = out_;
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  out_.clear();
 }
 
 }  // namespace tapefront

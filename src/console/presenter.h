@@ -1,7 +1,10 @@
-// Shows the console model on the terminal through ncurses, writing only the cells that changed.
+// Shows the console model on the terminal: keeps what the terminal shows, and writes only the
+// cells that changed, with the shortest moves and attribute changes the terminal's terminfo
+// entry offers. Output is collected and written in one piece.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -10,39 +13,68 @@ namespace tapefront {
 
 class Presenter {
  public:
-  // Chooses glyphs and colours for the terminal ncurses has just taken over.
+  // Reads the terminal's capabilities once ncurses has set up its terminfo entry.
   void Configure();
 
   // Brings the terminal up to date with `screen`.
   void Show(const Screen& screen);
+  // Sounds the bell with the next Show.
+  void Ring();
 
-  // The terminal shows something else (a command wrote on it, or its size changed): the next
-  // Show repaints everything.
-  void Invalidate() { valid_ = false; }
+  // The terminal shows something else (its size changed, or it was given away): the next Show
+  // repaints everything.
+  void Invalidate();
 
-  // A command wrote on the terminal, which now holds an unknown picture. Until the model is next
-  // cleared only the cells the model changes are written, so that a notice can stand beside what
-  // the command left; the next clear repaints everything.
-  void ForeignOutput(const Screen& screen);
+  // A command wrote on the terminal and left the cursor at `row`, `column`. Until the model is
+  // next cleared only the cells the model changes are written, so that a notice can stand beside
+  // what the command left; the next clear repaints everything.
+  void ForeignOutput(const Screen& screen, int row, int column);
 
-  // The escape sequence that makes a command write in these colours.
-  std::string ColorSequence(int foreground, int background) const;
+  // Puts the cursor at the output position and the colours in force, for a command to write on.
+  void HandOver(const Screen& screen);
 
   bool TooSmall() const;
 
  private:
+  struct Pen {
+    int foreground = -1;  // terminal colour numbers; -1 is the terminal's default
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool line_set = false;  // the terminal's alternate (line drawing) character set
+    bool operator==(const Pen&) const = default;
+  };
+  struct Glyph {
+    std::string bytes;
+    bool line_set = false;
+  };
   enum class ColorMode { kSixteen, kEight, kNone };
 
-  void Draw(int row, int column, const Cell& cell);
-  short PairOf(int foreground, int background) const;
+  Pen PenOf(const Cell& cell) const;
+  Glyph GlyphOf(std::uint8_t byte) const;
+  void SetPen(Pen pen);
+  void MoveTo(int row, int column);
+  void Repaint(const Screen& screen);
+  void WriteRow(const Screen& screen, int row);
   void ShowSizeNotice();
+  void Flush();
 
   ColorMode color_mode_ = ColorMode::kNone;
   bool utf8_ = false;
+  std::string line_set_;  // the terminal's acsc pairs
+  bool back_color_erase_ = false;
+  bool last_cell_scrolls_ = false;
+  std::string repeat_suffix_format_;  // the repeat capability with the character taken out
+
+  std::array<std::array<Cell, kColumns>, kRows> shown_{};
   bool valid_ = false;
   bool foreign_ = false;
   unsigned clears_before_foreign_ = 0;
-  std::array<std::array<Cell, kColumns>, kRows> shown_{};
+  std::optional<Pen> pen_;  // unknown when empty
+  int cursor_row_ = -1;     // 0-based; -1 when unknown
+  int cursor_column_ = -1;
+  std::string out_;
 };
 
 }  // namespace tapefront

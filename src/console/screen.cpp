@@ -80,37 +80,22 @@ int Screen::TakeBells() {
 
 void Screen::Put(unsigned char byte) {
   switch (byte) {
-    case 7:
-      RingBell();
-      return;
-    case 9:
-      Tab();
-      return;
+    case 7: RingBell(); return;
+    case 9: Tab(); return;
     case 10:
-    case 13:
-      LineEnd();
-      return;
+    case 13: LineEnd(); return;
     case 11:
       row_ = 1;
       column_ = 1;
       return;
-    case 12:
-      ClearScreen();
-      return;
+    case 12: ClearScreen(); return;
     case 28:
       if (column_ < kColumns) ++column_;
       return;
-    case 29:
-      column_ = std::max(column_ - 1, 1);
-      return;
-    case 30:
-      row_ = std::max(row_ - 1, 1);
-      return;
-    case 31:
-      row_ = std::min(row_ + 1, kRows);
-      return;
-    default:
-      Show(byte);
+    case 29: column_ = std::max(column_ - 1, 1); return;
+    case 30: row_ = std::max(row_ - 1, 1); return;
+    case 31: row_ = std::min(row_ + 1, kRows); return;
+    default: Show(byte);
   }
 }
 

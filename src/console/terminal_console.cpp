@@ -76,7 +76,6 @@ std::optional<std::string> TerminalConsole::Open() {
   nonl();
   meta(stdscr, TRUE);
   keypad(stdscr, FALSE);  // we decode the keys ourselves, ncurses would wait a second on Escape
-  leaveok(stdscr, TRUE);
   curs_set(0);
   decoder_ = KeyDecoder(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   LoadTerminalKeys();
@@ -94,8 +93,8 @@ void TerminalConsole::LoadTerminalKeys() {
 }
 
 void TerminalConsole::Present() {
+  if (screen().TakeBells() > 0) presenter_.Ring();
   presenter_.Show(screen());
-  if (screen().TakeBells() > 0) beep();
 }
 
 std::string TerminalConsole::PollKey() {
@@ -185,6 +184,10 @@ void TerminalConsole::Suspend() {
   TakeSignalsBack();
   taken_over_ = true;
   reset_prog_mode();
+  // ncurses re-enters its screen only on its own refresh, which never comes here.
+  const char* enter_screen = tigetstr("smcup");
+  if (enter_screen != nullptr && enter_screen != reinterpret_cast<char*>(-1))
+    WriteOut(enter_screen);
   curs_set(0);
 }
 
@@ -203,15 +206,8 @@ CommandResult TerminalConsole::Run(std::string_view line) {
 // The command writes on the screen just shown, in the current colours, with the cursor at the
 // output position and the terminal in the mode the shell left it in.
 void TerminalConsole::HandOver() {
-  Present();
-  const int row = screen().Row() - 1;
-  const int column = std::min(screen().Column(), kColumns) - 1;
+  presenter_.HandOver(screen());
   curs_set(1);
-  leaveok(stdscr, FALSE);
-  wmove(stdscr, row, column);
-  wnoutrefresh(stdscr);
-  doupdate();
-  WriteOut(presenter_.ColorSequence(screen().Foreground(), screen().Background()));
   reset_shell_mode();
   LeaveSignalsToCommand();
 }
@@ -223,10 +219,7 @@ void TerminalConsole::TakeBack() {
   pending_.clear();
   ready_keys_.clear();
   incomplete_since_.reset();
-  leaveok(stdscr, TRUE);
   curs_set(0);
-  WriteOut(presenter_.ColorSequence(7, 0));
-  vid_attr(A_NORMAL, 0, nullptr);
   AskCursorPosition();
 }
 
@@ -250,8 +243,7 @@ void TerminalConsole::AskCursorPosition() {
   }
   const auto [row, column] = *cursor_report_;
   screen().PlaceOutput(row, column);
-  mvcur(-1, -1, row - 1, column - 1);
-  presenter_.ForeignOutput(screen());
+  presenter_.ForeignOutput(screen(), row, column);
 }
 
 void TerminalConsole::End(int exit_code) {
