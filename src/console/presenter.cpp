@@ -3,10 +3,7 @@
 // terminfo entry as ncurses loaded it.
 #include "console/presenter.h"
 
-#include <curses.h>
 #include <langinfo.h>
-#include <term.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,37 +11,10 @@
 
 #include "console/cp437.h"
 #include "console/palette.h"
+#include "console/terminfo.h"
 
 namespace tapefront {
 namespace {
-
-// Drops "$<...>" delays, which only slow serial terminals needed.
-std::string WithoutPadding(std::string text) {
-  for (auto start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
-    const auto end = text.find('>', start);
-    if (end == std::string::npos) break;
-    text.erase(start, end - start + 1);
-  }
-  return text;
-}
-
-// A string capability, or empty when the terminal lacks it.
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
-}
-
-std::string Parameterised(const char* name, int first, int second = 0) {
-  const char* format = tigetstr(name);
-  if (format == nullptr || format == reinterpret_cast<const char*>(-1)) return {};
-  const char* text = tiparm(format, first, second);
-  return text != nullptr ? WithoutPadding(text) : "";
-}
-
-bool Flag(const char* name) {
-  return tigetflag(name) > 0;
-}
 
 std::string Utf8(char32_t c) {
   std::string out;
@@ -102,6 +72,10 @@ char LineSetLetter(std::uint8_t byte) {
   }
 }
 
+std::string Fill(const std::string& format, int first, int second = 0) {
+  return format.empty() ? std::string() : FillParameters(format, first, second);
+}
+
 // Runs this long or longer of one glyph go out as the glyph and a repeat count.
 constexpr int kShortestRepeat = 6;
 // Unchanged cells this many or fewer between changed ones are written again rather than skipped.
@@ -112,17 +86,18 @@ constexpr int kLongestBridge = 3;
 void Presenter::Configure() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* no_color = std::getenv("NO_COLOR");
-  const int colors = tigetnum("colors");
+  const int colors = Number("colors");
   color_mode_ = ColorMode::kNone;
-  if ((no_color == nullptr || *no_color == '\0') && !Capability("setaf").empty() &&
-      !Capability("setab").empty()) {
+  LoadStrings();
+  if ((no_color == nullptr || *no_color == '\0') && !strings_.foreground.empty() &&
+      !strings_.background.empty()) {
     if (colors >= 16)
       color_mode_ = ColorMode::kSixteen;
     else if (colors >= 8)
       color_mode_ = ColorMode::kEight;
   }
-  line_set_ = Capability("smacs").empty() ? std::string() : Capability("acsc");
-  back_color_erase_ = Flag("bce") && !Capability("clear").empty();
+  line_set_ = strings_.enter_line_set.empty() ? std::string() : Capability("acsc");
+  back_color_erase_ = Flag("bce") && !strings_.clear.empty();
   last_cell_scrolls_ = Flag("am") && !Flag("xenl");
   // "rep" repeats one character; most entries write the character itself with %c, which cannot
   // carry a UTF-8 glyph, so the rest of the sequence is kept to follow a glyph written whole.
@@ -132,6 +107,19 @@ void Presenter::Configure() {
   Invalidate();
 }
 
+void Presenter::LoadStrings() {
+  strings_ = {Capability("sgr0"),  Capability("bold"),  Capability("blink"), Capability("rev"),
+              Capability("smacs"), Capability("rmacs"), Capability("clear"), Capability("bel"),
+              Capability("cuf1"),  Capability("cub1"),  Capability("setaf"), Capability("setab"),
+              Capability("cup"),   Capability("cuf"),   Capability("hpa"),   Capability("vpa")};
+  // In UTF-8 the line set is never entered, so the reset need not leave it each time.
+  const std::string& exit_line_set = strings_.exit_line_set;
+  if (utf8_ && !exit_line_set.empty() && strings_.reset.starts_with(exit_line_set) &&
+      strings_.reset.size() > exit_line_set.size()) {
+    strings_.reset.erase(0, exit_line_set.size());
+  }
+}
+
 void Presenter::Invalidate() {
   valid_ = false;
   foreign_ = false;
@@ -139,8 +127,14 @@ void Presenter::Invalidate() {
   cursor_row_ = cursor_column_ = -1;
 }
 
+void Presenter::SetTerminalSize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  Invalidate();
+}
+
 bool Presenter::TooSmall() const {
-  return LINES < kRows || COLS < kColumns;
+  return rows_ < kRows || columns_ < kColumns;
 }
 
 Presenter::Pen Presenter::PenOf(const Cell& cell) const {
@@ -188,28 +182,22 @@ void Presenter::SetPen(Pen pen) {
                           (now.foreground >= 0 && pen.foreground < 0) ||
                           (now.background >= 0 && pen.background < 0);
   if (must_reset) {
-    std::string reset = Capability("sgr0");
-    const std::string end_line_set = Capability("rmacs");
-    // In UTF-8 the line set is never entered, so the reset need not leave it each time.
-    if (utf8_ && !end_line_set.empty() && reset.starts_with(end_line_set) &&
-        reset.size() > end_line_set.size()) {
-      reset.erase(0, end_line_set.size());
-    }
-    out_ += reset;
+    out_ += strings_.reset;
     const bool reset_ends_line_set =
-        end_line_set.empty() || reset.find(end_line_set) != std::string::npos;
+        strings_.exit_line_set.empty() ||
+        strings_.reset.find(strings_.exit_line_set) != std::string::npos;
     now = Pen{};
     // Where the reset may leave the line set as it was and that is unknown, set it either way.
     now.line_set = reset_ends_line_set ? false : (pen_ ? pen_->line_set : !pen.line_set);
   }
-  if (pen.bold && !now.bold) out_ += Capability("bold");
-  if (pen.blink && !now.blink) out_ += Capability("blink");
-  if (pen.reverse && !now.reverse) out_ += Capability("rev");
+  if (pen.bold && !now.bold) out_ += strings_.bold;
+  if (pen.blink && !now.blink) out_ += strings_.blink;
+  if (pen.reverse && !now.reverse) out_ += strings_.reverse;
   std::string colors;
   if (pen.foreground >= 0 && pen.foreground != now.foreground)
-    colors = Parameterised("setaf", pen.foreground);
+    colors = Fill(strings_.foreground, pen.foreground);
   if (pen.background >= 0 && pen.background != now.background) {
-    const std::string background = Parameterised("setab", pen.background);
+    const std::string background = Fill(strings_.background, pen.background);
     // Two ANSI colour changes in one sequence: "ESC[96m ESC[44m" as "ESC[96;44m".
     if (colors.size() > 3 && colors.starts_with("\x1b[") && colors.back() == 'm' &&
         background.starts_with("\x1b[") && background.back() == 'm') {
@@ -220,27 +208,28 @@ void Presenter::SetPen(Pen pen) {
     }
   }
   out_ += colors;
-  if (pen.line_set != now.line_set) out_ += Capability(pen.line_set ? "smacs" : "rmacs");
+  if (pen.line_set != now.line_set)
+    out_ += pen.line_set ? strings_.enter_line_set : strings_.exit_line_set;
   pen_ = pen;
 }
 
 void Presenter::MoveTo(int row, int column) {
   if (row == cursor_row_ && column == cursor_column_) return;
-  std::string best = Parameterised("cup", row, column);
+  std::string best = Fill(strings_.position, row, column);
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
   if (row == cursor_row_ && cursor_column_ >= 0) {
     const int distance = column - cursor_column_;
-    if (distance > 0) consider(distance == 1 ? Capability("cuf1") : Parameterised("cuf", distance));
-    if (distance < 0 && distance >= -4 && !Capability("cub1").empty()) {
+    if (distance > 0) consider(distance == 1 ? strings_.right1 : Fill(strings_.right, distance));
+    if (distance < 0 && distance >= -4 && !strings_.left1.empty()) {
       std::string back;
-      for (int step = 0; step < -distance; ++step) back += Capability("cub1");
+      for (int step = 0; step < -distance; ++step) back += strings_.left1;
       consider(back);
     }
-    consider(Parameterised("hpa", column));
+    consider(Fill(strings_.column, column));
   } else if (column == cursor_column_ && cursor_row_ >= 0) {
-    consider(Parameterised("vpa", row));
+    consider(Fill(strings_.row, row));
   }
   out_ += best;
   cursor_row_ = row;
@@ -273,9 +262,9 @@ void Presenter::Repaint(const Screen& screen) {
   for (const auto& [attribute, count] : blanks) {
     if (count > blanks[blank.attribute]) blank.attribute = attribute;
   }
-  const bool larger = LINES > kRows || COLS > kColumns;
+  const bool larger = rows_ > kRows || columns_ > kColumns;
   SetPen(back_color_erase_ && !larger ? PenOf(blank) : Pen{});
-  out_ += Capability("clear");
+  out_ += strings_.clear;
   cursor_row_ = cursor_column_ = 0;
   const bool cleared_in_colour = back_color_erase_ && !larger;
   for (auto& row : shown_) {
@@ -325,7 +314,7 @@ void Presenter::WriteRow(const Screen& screen, int row) {
       }
       out_ += glyph.bytes;
       if (run >= kShortestRepeat && !repeat_suffix_format_.empty()) {
-        out_ += tiparm(repeat_suffix_format_.c_str(), 0, run);
+        out_ += FillParameters(repeat_suffix_format_, 0, run);
       } else {
         run = 1;
       }
@@ -339,15 +328,15 @@ void Presenter::WriteRow(const Screen& screen, int row) {
 
 void Presenter::ShowSizeNotice() {
   SetPen(Pen{});
-  out_ += Capability("clear");
+  out_ += strings_.clear;
   const std::string notice = "tapefront needs a terminal of 80x25; this one is " +
-                             std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
-  out_ += notice.substr(0, static_cast<std::size_t>(std::max(COLS - 1, 0)));
+                             std::to_string(columns_) + "x" + std::to_string(rows_) + ".";
+  out_ += notice.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
   Invalidate();
 }
 
 void Presenter::Ring() {
-  out_ += Capability("bel");
+  out_ += strings_.bell;
 }
 
 void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
@@ -366,12 +355,7 @@ void Presenter::HandOver(const Screen& screen) {
 }
 
 void Presenter::Flush() {
-  std::string_view bytes = out_;
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written <= 0) break;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteOut(out_);
   out_.clear();
 }
 

@@ -13,8 +13,9 @@ namespace tapefront {
 
 class Presenter {
  public:
-  // Reads the terminal's capabilities once ncurses has set up its terminfo entry.
+  // Reads the terminal's capabilities once its terminfo entry is loaded.
   void Configure();
+  void SetTerminalSize(int rows, int columns);
 
   // Brings the terminal up to date with `screen`.
   void Show(const Screen& screen);
@@ -51,6 +52,14 @@ class Presenter {
   };
   enum class ColorMode { kSixteen, kEight, kNone };
 
+  // The terminal's strings, looked up once; the parameterised ones as formats.
+  struct Strings {
+    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell, right1,
+        left1;
+    std::string foreground, background, position, right, column, row;
+  };
+
+  void LoadStrings();
   Pen PenOf(const Cell& cell) const;
   Glyph GlyphOf(std::uint8_t byte) const;
   void SetPen(Pen pen);
@@ -60,8 +69,11 @@ class Presenter {
   void ShowSizeNotice();
   void Flush();
 
+  Strings strings_;
   ColorMode color_mode_ = ColorMode::kNone;
   bool utf8_ = false;
+  int rows_ = kRows;
+  int columns_ = kColumns;
   std::string line_set_;  // the terminal's acsc pairs
   bool back_color_erase_ = false;
   bool last_cell_scrolls_ = false;

@@ -1,11 +1,8 @@
 // The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
 #include "console/terminal_console.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include "console/fatal.h"
 #include "console/process.h"
 #include "console/signals.h"
+#include "console/terminfo.h"
 
 namespace tapefront {
 namespace {
@@ -24,17 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the bytes after an Escape may take to arrive before it counts as the Escape key.
-constexpr auto kEscapeWait = std::chrono::milliseconds(50);
+constexpr auto kEscapeWait = std::chrono::milliseconds(25);
 // How long a terminal may take to report the cursor position after a command.
 constexpr int kCursorReportWaitMs = 200;
-
-void WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 struct TerminalKey {
   const char* capability;
@@ -62,33 +52,23 @@ std::optional<std::string> TerminalConsole::Open() {
   if (term == nullptr || *term == '\0') return "TERM is not set";
   if (std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot show a full screen";
 
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // only the character set matters here
+  if (!LoadTerminfo(term)) return std::string("unknown terminal type TERM=") + term;
+  if (Capability("cup").empty()) return std::string("TERM=") + term + " cannot place the cursor";
   InstallSignalHandlers();
-  terminal_ = newterm(nullptr, stdout, stdin);
-  if (terminal_ == nullptr) return std::string("unknown terminal type TERM=") + term;
-  if (tigetstr("cup") == nullptr || tigetstr("cup") == reinterpret_cast<char*>(-1)) {
-    endwin();
-    return std::string("TERM=") + term + " cannot place the cursor";
-  }
-  taken_over_ = true;
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  keypad(stdscr, FALSE);  // we decode the keys ourselves, ncurses would wait a second on Escape
-  curs_set(0);
+  modes_.Remember();
+  modes_.TakeOver();
   decoder_ = KeyDecoder(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
   LoadTerminalKeys();
   presenter_.Configure();
+  presenter_.SetTerminalSize(modes_.Rows(), modes_.Columns());
   return std::nullopt;
 }
 
 void TerminalConsole::LoadTerminalKeys() {
   for (const auto& key : kTerminalKeys) {
-    const char* sequence = tigetstr(key.capability);
-    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
-      decoder_.AddSequence(sequence, key.scan_code);
-    }
+    std::string sequence = Capability(key.capability);
+    if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
   }
 }
 
@@ -133,7 +113,6 @@ void TerminalConsole::ReadInput(int timeout_ms) {
     pending_.append(buffer, static_cast<std::size_t>(count));
   } else if (count == 0 || (input.revents & (POLLHUP | POLLERR)) != 0) {
     // The terminal is gone: end as on a hang-up, never spin on a dead descriptor.
-    taken_over_ = false;
     _exit(128 + SIGHUP);
   }
 }
@@ -168,11 +147,8 @@ void TerminalConsole::HandleSignals() {
   }
   if (signals.stop) Suspend();
   if (signals.resized || signals.stop) {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      resize_term(size.ws_row, size.ws_col);
-    }
-    presenter_.Invalidate();
+    modes_.ReadSize();
+    presenter_.SetTerminalSize(modes_.Rows(), modes_.Columns());
   }
 }
 
@@ -182,20 +158,11 @@ void TerminalConsole::Suspend() {
   LeaveSignalsToCommand();
   raise(SIGTSTP);
   TakeSignalsBack();
-  taken_over_ = true;
-  reset_prog_mode();
-  // ncurses re-enters its screen only on its own refresh, which never comes here.
-  const char* enter_screen = tigetstr("smcup");
-  if (enter_screen != nullptr && enter_screen != reinterpret_cast<char*>(-1))
-    WriteOut(enter_screen);
-  curs_set(0);
+  modes_.TakeOver();
 }
 
 void TerminalConsole::GiveBack() {
-  if (!taken_over_) return;
-  taken_over_ = false;
-  curs_set(1);
-  endwin();
+  modes_.GiveBack();
 }
 
 CommandResult TerminalConsole::Run(std::string_view line) {
@@ -207,19 +174,17 @@ CommandResult TerminalConsole::Run(std::string_view line) {
 // output position and the terminal in the mode the shell left it in.
 void TerminalConsole::HandOver() {
   presenter_.HandOver(screen());
-  curs_set(1);
-  reset_shell_mode();
+  modes_.LendToCommand();
   LeaveSignalsToCommand();
 }
 
 void TerminalConsole::TakeBack() {
   TakeSignalsBack();
-  reset_prog_mode();
+  modes_.TakeBackFromCommand();
   tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed during the command were meant for it
   pending_.clear();
   ready_keys_.clear();
   incomplete_since_.reset();
-  curs_set(0);
   AskCursorPosition();
 }
 
@@ -254,7 +219,7 @@ void TerminalConsole::End(int exit_code) {
 
 void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
-  if (taken_over_) {
+  if (modes_.TakenOver()) {
     screen().LineEnd();
     screen().WriteText("Hit any key to return to system");
     Present();

@@ -10,8 +10,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/presenter.h"
-
-struct screen;
+#include "console/terminal_modes.h"
 
 namespace tapefront {
 
@@ -35,7 +34,6 @@ class TerminalConsole : public Console {
   std::optional<std::string> NextKey();
   void HandleSignals();
   void Suspend();
-  void Resume();
   void GiveBack();
   void HandOver();
   void TakeBack();
@@ -48,8 +46,7 @@ class TerminalConsole : public Console {
   std::deque<std::string> ready_keys_;  // keys decoded while waiting for something else
   std::optional<std::chrono::steady_clock::time_point> incomplete_since_;
   std::optional<std::pair<int, int>> cursor_report_;
-  struct ::screen* terminal_ = nullptr;
-  bool taken_over_ = false;
+  TerminalModes modes_;
 };
 
 }  // namespace tapefront

@@ -101,13 +101,21 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   winsize size{static_cast<unsigned short>(rows_), static_cast<unsigned short>(columns_), 0, 0};
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) std::abort();
+  started_ = last_output_ = Clock::now();
   shell_ = forkpty(&master_, nullptr, nullptr, &size);
   if (shell_ == 0) {
     close(pid_pipe[0]);
     RunAsShell(options, pid_pipe[1]);
   }
   close(pid_pipe[1]);
-  if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = shell_;
+  ExecReport start{};
+  if (read(pid_pipe[0], &start, sizeof start) == sizeof start) {
+    pid_ = start.pid;
+    executed_ = Clock::time_point(Clock::duration(start.exec_time));
+  } else {
+    pid_ = shell_;
+    executed_ = started_;
+  }
   close(pid_pipe[0]);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   WaitQuiet();
@@ -129,15 +137,20 @@ void TerminalSession::RunAsShell(const SessionOptions& options, int pid_pipe) {
     unsetenv("NO_COLOR");
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     for (const auto& name : options.unset) unsetenv(name.c_str());
-    std::vector<char*> argv{const_cast<char*>(TAPEFRONT_BINARY)};
-    for (const auto& argument : options.arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
+    std::vector<std::string> command = options.command;
+    if (command.empty()) command.push_back(TAPEFRONT_BINARY);
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    execv(TAPEFRONT_BINARY, argv.data());
+    // The program tells the harness who it is and when it was started, just before the exec.
+    const ExecReport start{getpid(), Clock::now().time_since_epoch().count()};
+    [[maybe_unused]] auto told = write(pid_pipe, &start, sizeof start);
+    close(pid_pipe);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   setpgid(program, program);
-  [[maybe_unused]] auto written = write(pid_pipe, &program, sizeof program);
   close(pid_pipe);
   int status = 0;
   while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
@@ -161,6 +174,7 @@ bool TerminalSession::Pump(int timeout_ms) {
   char buffer[65536];
   const ssize_t count = read(master_, buffer, sizeof buffer);
   if (count <= 0) return false;
+  last_output_ = Clock::now();
   output_.append(buffer, static_cast<std::size_t>(count));
   vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
   return true;
@@ -203,7 +217,9 @@ bool TerminalSession::InPoll() const {
   std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
   std::string where;
   wchan >> where;
-  return where.find("poll") != std::string::npos;
+  // poll and select, or a blocking read of the terminal ("wait_woken"), as dialog does.
+  return where.find("poll") != std::string::npos || where.find("select") != std::string::npos ||
+         where == "wait_woken";
 }
 
 void TerminalSession::WaitQuiet() {
@@ -221,12 +237,30 @@ void TerminalSession::WaitQuiet() {
 }
 
 void TerminalSession::SendWithoutWaiting(const std::string& bytes) {
-  [[maybe_unused]] auto written = write(master_, bytes.data(), bytes.size());
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t written = write(master_, rest.data(), rest.size());
+    if (written > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno == EAGAIN) {
+      Pump(5);  // the program is busy: take what it wrote so it can read on
+    } else {
+      return;
+    }
+  }
 }
 
 void TerminalSession::Send(const std::string& bytes) {
   SendWithoutWaiting(bytes);
   WaitQuiet();
+}
+
+std::string TerminalSession::CursorKey(char direction) const {
+  const auto application = output_.rfind("\x1b[?1h");
+  const auto normal = output_.rfind("\x1b[?1l");
+  const bool application_mode =
+      application != std::string::npos && (normal == std::string::npos || application > normal);
+  return std::string(application_mode ? "\x1bO" : "\x1b[") + direction;
 }
 
 void TerminalSession::Resize(int rows, int columns) {

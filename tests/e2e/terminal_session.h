@@ -28,6 +28,7 @@ struct ShownCell {
 };
 
 struct SessionOptions {
+  std::vector<std::string> command;  // the program and its arguments; tapefront when empty
   std::string term = "xterm-256color";
   std::string locale = "C.UTF-8";
   std::map<std::string, std::string> environment;  // set on top of the harness's own
@@ -47,6 +48,10 @@ class TerminalSession {
 
   // Sends bytes as the terminal sends typed keys, then waits until the program is idle.
   void Send(const std::string& bytes);
+  // A cursor key ('A' up, 'B' down, 'C' right, 'D' left) as the terminal sends it in the cursor
+  // key mode the program last chose.
+  std::string CursorKey(char direction) const;
+  // Sends bytes without waiting for the program; any amount, reading its output meanwhile.
   void SendWithoutWaiting(const std::string& bytes);
 
   // Waits until the program sleeps in its key wait and its output has been quiet for a while.
@@ -60,7 +65,7 @@ class TerminalSession {
   bool Running();
   pid_t pid() const { return pid_; }
   char ProcessState() const;
-  bool InPoll() const;  // asleep in a poll, as in the key wait
+  bool InPoll() const;  // asleep waiting for input, as in a key wait
   int master() const { return master_; }
 
   void Resize(int rows, int columns);
@@ -75,6 +80,10 @@ class TerminalSession {
   bool AltScreen() const { return alt_screen_; }
   int Bells() const { return bells_; }
   const std::string& Output() const { return output_; }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point Started() const { return started_; }
+  Clock::time_point Executed() const { return executed_; }  // when the program was exec'd
+  Clock::time_point LastOutput() const { return last_output_; }
 
   // The screen as text with row numbers, and a map of foreground colours, for failure messages.
   std::string Dump() const;
@@ -104,6 +113,13 @@ class TerminalSession {
   int rows_;
   int columns_;
   std::string output_;
+  struct ExecReport {
+    pid_t pid;
+    Clock::rep exec_time;
+  };
+  Clock::time_point started_;
+  Clock::time_point executed_;
+  Clock::time_point last_output_;
 };
 
 template <typename Condition>

@@ -2,6 +2,7 @@
 // Escape wait is over, and yields only well-formed key texts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,8 +10,10 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
 }
 
 }  // namespace
@@ -26,13 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodedInput input = decoder.Decode(pending, true);
     if (input.kind == DecodedInput::Kind::kNeedMore) {
       input = decoder.Decode(pending, false);
-      Check(input.kind != DecodedInput::Kind::kNeedMore);
+      Check(input.kind != DecodedInput::Kind::kNeedMore, "no waiting after the Escape wait");
     }
-    Check(input.length > 0 && input.length <= pending.size());
+    Check(input.length > 0 && input.length <= pending.size(), "progress");
     if (input.kind == DecodedInput::Kind::kKey) {
       const std::string& key = input.key;
-      Check(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
-      Check(key[0] != '\0' || key.size() == 2);
+      Check(key.size() == 1 || (key.size() == 2 && key[0] == '\0'),
+            "a key text of one character or NUL and a scan code");
+      Check(key[0] != '\0' || key.size() == 2, "no lone NUL");
     }
     pending.erase(0, input.length);
   }

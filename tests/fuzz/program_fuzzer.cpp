@@ -1,8 +1,9 @@
 // The whole program on the in-memory console, driven by arbitrary key sequences. After every
 // key: the label fits, the drive is A: or B:, the stack stays shallow, and while the label holds
-// no control character the main screen's frames stand.
+// had no control character the main screen's frames stand.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ namespace {
 
 using tapefront::ExtendedKey;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
 }
 
 // Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF.
@@ -55,21 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const char* base = reinterpret_cast<const char*>(__builtin_frame_address(0));
+  bool label_held_control = false;
   console.OnKey([&] {
     using namespace tapefront;
-    Check(VolumeLabel.size() <= 40);
-    Check(DriveSpec == "A:" || DriveSpec == "B:");
+    Check(VolumeLabel.size() <= 40, "a label of at most 40 characters");
+    Check(DriveSpec == "A:" || DriveSpec == "B:", "the drive A: or B:");
     // Dispatcher, start-backup box, drive box at the deepest: a few kilobytes of stack at most.
     const char* here = reinterpret_cast<const char*>(__builtin_frame_address(0));
-    Check(base - here < 64 * 1024);
+    Check(base - here < 64 * 1024, "a shallow call nesting");
     const Screen& screen = console.screen();
     const bool main_screen = screen.At(3, 10).glyph == 'W' && screen.At(1, 1).glyph == ' ';
-    if (main_screen && !HasControlCharacter(VolumeLabel)) Check(FramesStand(screen));
+    // A control character moves or clears as it is written, and what it overwrote stays.
+    label_held_control |= HasControlCharacter(VolumeLabel);
+    if (main_screen && !label_held_control)
+      Check(FramesStand(screen), "the frames of the main screen");
   });
   try {
     tapefront::RunProgram();
   } catch (const tapefront::ProgramEnded& ended) {
-    Check(ended.exit_code == 0);
+    Check(ended.exit_code == 0, "exit code 0");
   } catch (const tapefront::KeysExhausted&) {
   }
   // A fatal failure is not caught: it reaches libFuzzer as a crash.

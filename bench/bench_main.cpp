@@ -1,0 +1,216 @@
+// Measures tapefront against dialog and whiptail, the tools a script would use instead, on the
+// same 80x25 pseudo-terminal: start-up, bytes per key, key latency, the Escape delay, idle cost,
+// typed-ahead keys and peak memory. Prints one table; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace {
+
+using tapefront::e2e::SessionOptions;
+using tapefront::e2e::TerminalSession;
+using Clock = std::chrono::steady_clock;
+
+const std::string kTab = "\t";
+const std::string kBackspace = "\x7f";
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// One program under test: how to start it on a choice list and on a text field.
+struct Program {
+  std::string name;
+  std::vector<std::string> choice;  // a two-item radio list (tapefront: its main screen)
+  std::vector<std::string> field;   // a 40-wide input box (tapefront: its main screen)
+  std::string to_field;             // keys from the start to the text field
+  bool is_tapefront = false;
+};
+
+SessionOptions Options(const std::vector<std::string>& command) {
+  SessionOptions options;
+  options.command = command;
+  options.shell_screen.clear();
+  return options;
+}
+
+long ProcField(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14 || index == 15) ticks += std::atol(field.c_str());  // utime, stime
+  }
+  return ticks;
+}
+
+long Wakeups(pid_t pid) {
+  return ProcField(pid, "status", "voluntary_ctxt_switches:") +
+         ProcField(pid, "status", "nonvoluntary_ctxt_switches:");
+}
+
+// Bytes the program writes for `key`, and the time from the key to its last byte.
+std::pair<std::size_t, double> Key(TerminalSession& session, const std::string& key) {
+  const std::size_t before = session.Output().size();
+  const auto sent = Clock::now();
+  session.Send(key);
+  const double latency = session.Output().size() > before ? Milliseconds(session.LastOutput() - sent) : 0;
+  return {session.Output().size() - before, latency};
+}
+
+struct Series {
+  std::vector<double> values;
+  void Add(double value) { values.push_back(value); }
+  double Min() const { return *std::min_element(values.begin(), values.end()); }
+  double Max() const { return *std::max_element(values.begin(), values.end()); }
+  double Median() const {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+};
+
+using Results = std::map<std::string, Series>;  // figure -> values
+
+void Measure(const Program& program, int repeats, int idle_seconds, Results& results) {
+  for (int run = 0; run < repeats; ++run) {
+    TerminalSession session(Options(program.choice));
+    results["start to first frame (ms)"].Add(Milliseconds(session.LastOutput() - session.Executed()));
+    results["bytes of the first frame"].Add(static_cast<double>(session.Output().size()));
+    const std::string down = session.CursorKey('B');
+    const std::string up = session.CursorKey('A');
+    results["bytes for one Down"].Add(static_cast<double>(Key(session, down).first));
+    Key(session, up);
+    Series latency;
+    for (int key = 0; key < 50; ++key) latency.Add(Key(session, key % 2 ? up : down).second);
+    results["key to last byte, median of 50 (ms)"].Add(latency.Median());
+    results["bytes for one Tab to the next field"].Add(static_cast<double>(Key(session, kTab).first));
+    results["peak memory VmHWM (kB)"].Add(static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
+  }
+  for (int run = 0; run < repeats; ++run) {
+    TerminalSession session(Options(program.field));
+    if (!program.to_field.empty()) session.Send(program.to_field);
+    Key(session, "a");
+    results["bytes for one character typed"].Add(static_cast<double>(Key(session, "b").first));
+    // A lone Escape: tapefront takes it as a character of the label, the peers cancel.
+    const auto sent = Clock::now();
+    const std::size_t before = session.Output().size();
+    session.SendWithoutWaiting("\x1b");
+    session.WaitUntil([&] { return session.Output().size() > before || !session.Running(); },
+                      std::chrono::seconds(3));
+    results["lone Escape to its effect (ms)"].Add(Milliseconds(Clock::now() - sent));
+  }
+  {
+    TerminalSession session(Options(program.choice));
+    const pid_t pid = session.pid();
+    const long ticks = CpuTicks(pid);
+    const long wakeups = Wakeups(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+    results["idle CPU ticks over the wait"].Add(static_cast<double>(CpuTicks(pid) - ticks));
+    results["idle wake-ups over the wait"].Add(static_cast<double>(Wakeups(pid) - wakeups));
+  }
+  for (int run = 0; run < std::max(1, repeats / 3); ++run) {
+    TerminalSession session(Options(program.field));
+    if (!program.to_field.empty()) session.Send(program.to_field);
+    // 10,000 keys that all take effect; the last three must stand in the field at the end.
+    std::string keys;
+    const std::string block = program.is_tapefront ? "x" + kBackspace + kTab + kTab + kTab + kTab : "x" + kBackspace;
+    const int key_count = program.is_tapefront ? 6 : 2;
+    for (int typed = 0; typed + key_count <= 9997; typed += key_count) keys += block;
+    keys += "DON";
+    const std::size_t before = session.Output().size();
+    const auto sent = Clock::now();
+    session.SendWithoutWaiting(keys);
+    const bool done = session.WaitUntil(
+        [&] {
+          for (int row = 1; row <= 25; ++row) {
+            if (session.Text(row).find("DON") != std::string::npos) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(20));
+    session.WaitQuiet();
+    const double elapsed = Milliseconds(session.LastOutput() - sent);
+    results["10,000 keys typed ahead: time (ms)"].Add(done ? elapsed : -1);
+    results["10,000 keys typed ahead: bytes"].Add(static_cast<double>(session.Output().size() - before));
+    results["10,000 keys typed ahead: all taken (1 yes)"].Add(done && session.Running() ? 1 : 0);
+  }
+}
+
+std::string Format(double value) {
+  char text[32];
+  if (value == static_cast<long>(value)) std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  else std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeats = 10;
+  int idle_seconds = 10;
+  for (int at = 1; at < argc; ++at) {
+    const std::string argument = argv[at];
+    if (argument == "--quick") {
+      repeats = 3;
+      idle_seconds = 2;
+    }
+  }
+  const std::vector<Program> programs = {
+      {"tapefront", {TAPEFRONT_BINARY}, {TAPEFRONT_BINARY}, kTab, true},
+      {"dialog",
+       {"dialog", "--radiolist", "Drive", "10", "40", "2", "A:", "", "on", "B:", "", "off"},
+       {"dialog", "--inputbox", "Volume Label", "8", "44"}, "", false},
+      {"whiptail",
+       {"whiptail", "--radiolist", "Drive", "10", "40", "2", "A:", "", "on", "B:", "", "off"},
+       {"whiptail", "--inputbox", "Volume Label", "8", "44"}, "", false},
+  };
+  std::map<std::string, Results> all;
+  std::vector<std::string> order;
+  for (const auto& program : programs) {
+    std::fprintf(stderr, "measuring %s...\n", program.name.c_str());
+    Measure(program, repeats, idle_seconds, all[program.name]);
+  }
+  for (const auto& [figure, series] : all["tapefront"]) order.push_back(figure);
+
+  std::printf("| figure | tapefront min / median / max | dialog median | whiptail median | tapefront / best peer |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const auto& figure : order) {
+    const Series& ours = all["tapefront"][figure];
+    const double dialog = all["dialog"][figure].Median();
+    const double whiptail = all["whiptail"][figure].Median();
+    const bool lower_is_better = figure.find("all taken") == std::string::npos;
+    double best = lower_is_better ? std::min(dialog, whiptail) : std::max(dialog, whiptail);
+    if (lower_is_better && (dialog < 0 || whiptail < 0)) best = std::max(dialog, whiptail);
+    const std::string ratio = best > 0 ? Format(ours.Median() / best) : "-";
+    std::printf("| %s | %s / %s / %s | %s | %s | %s |\n", figure.c_str(), Format(ours.Min()).c_str(),
+                Format(ours.Median()).c_str(), Format(ours.Max()).c_str(), Format(dialog).c_str(),
+                Format(whiptail).c_str(), ratio.c_str());
+  }
+  std::printf("\n%d runs each (typed-ahead: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n", repeats,
+              std::max(1, repeats / 3), idle_seconds);
+  return 0;
+}

@@ -1,0 +1,39 @@
+// The terminal's modes, screens and cursor: taken over at start, lent to a command, given back
+// at the end. Each change is undone on every way out, and undoing twice is harmless.
+#pragma once
+
+#include <termios.h>
+
+namespace tapefront {
+
+class TerminalModes {
+ public:
+  // Remembers the modes the shell left; call once the terminfo entry is loaded.
+  void Remember();
+
+  // Keys one at a time without echo or signals, the program's own screen, the cursor hidden.
+  void TakeOver();
+  // The shell's modes and screen back, the cursor shown.
+  void GiveBack();
+  // The shell's modes and a visible cursor on the program's own screen, for a command.
+  void LendToCommand();
+  // The program's modes and hidden cursor again once the command has ended.
+  void TakeBackFromCommand();
+
+  bool TakenOver() const { return taken_over_; }
+
+  // The terminal's size, read again after a resize.
+  void ReadSize();
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+
+ private:
+  termios shell_{};
+  termios program_{};
+  bool remembered_ = false;
+  bool taken_over_ = false;
+  int rows_ = 0;
+  int columns_ = 0;
+};
+
+}  // namespace tapefront

@@ -1,0 +1,64 @@
+// Terminfo capabilities through ncurses' low-level interface.
+#include "console/terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+namespace tapefront {
+namespace {
+
+bool Present(const char* value) {
+  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+// Drops "$<...>" delays, which only slow serial terminals needed.
+std::string WithoutPadding(std::string text) {
+  for (auto start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
+    const auto end = text.find('>', start);
+    if (end == std::string::npos) break;
+    text.erase(start, end - start + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool LoadTerminfo(const char* term) {
+  int status = 0;
+  return setupterm(term, STDOUT_FILENO, &status) == OK;
+}
+
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return Present(value) ? WithoutPadding(value) : std::string();
+}
+
+std::string Parameterised(const char* name, int first, int second) {
+  const char* format = tigetstr(name);
+  return Present(format) ? FillParameters(format, first, second) : std::string();
+}
+
+std::string FillParameters(const std::string& format, int first, int second) {
+  const char* text = tiparm(format.c_str(), first, second);
+  return text != nullptr ? WithoutPadding(text) : std::string();
+}
+
+bool Flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+int Number(const char* name) {
+  const int value = tigetnum(name);
+  return value >= 0 ? value : -1;
+}
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace tapefront
