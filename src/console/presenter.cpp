@@ -12,24 +12,10 @@
 #include "console/cp437.h"
 #include "console/palette.h"
 #include "console/terminfo.h"
+#include "console/utf8.h"
 
 namespace tapefront {
 namespace {
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 // The line-set letter (as terminfo's acsc names it) a terminal without Unicode draws a code
 // page glyph with; 0 for none.

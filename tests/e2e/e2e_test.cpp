@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_log.h"
-#include "terminal_session.h"
+#include "session_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
@@ -23,28 +23,18 @@ const std::string kEnter = "\r";
 const std::string kBackspace = "\x7f";
 const std::string kF1 = "\x1bOP";
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public SessionTest {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() /
-                ("tapefront-e2e-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory);
+    SessionTest::SetUp();
     fs::copy_file(FAKE_INTERPRETER, directory / "TAPE.EXE", fs::copy_options::overwrite_existing);
     log = (directory / "log").string();
   }
-  void TearDown() override {
-    if (HasFailure() && session) std::cout << session->Dump();
-    session.reset();
-    fs::remove_all(directory);
-  }
 
-  // Starts tapefront with the fake TAPE.EXE on PATH.
+  // Starts tapefront with the fake TAPE.EXE on PATH, logging what it receives.
   TerminalSession& Start(SessionOptions options = {}) {
-    options.environment.emplace("PATH", directory.string() + ":/usr/bin:/bin");
     options.environment.emplace("FAKE_LOG", log);
-    session = std::make_unique<TerminalSession>(options);
-    return *session;
+    return SessionTest::Start(options);
   }
 
   // The box drawn in the focus colour, from the colour of its top-left corner.
@@ -69,9 +59,7 @@ class EndToEndTest : public ::testing::Test {
     return back;
   }
 
-  fs::path directory;
   std::string log;
-  std::unique_ptr<TerminalSession> session;
 };
 
 TEST_F(EndToEndTest, TheFirstScreen) {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <memory>
 
-#include "terminal_session.h"
+#include "session_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
@@ -31,30 +31,12 @@ std::string Screen(const TerminalSession& session) {
   return text;
 }
 
-class ReliabilityTest : public ::testing::Test {
+class ReliabilityTest : public SessionTest {
  protected:
-  void SetUp() override {
-    directory = fs::temp_directory_path() /
-                ("tapefront-rel-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory);
-  }
-  void TearDown() override {
-    if (HasFailure() && session) std::cout << session->Dump();
-    session.reset();
-    fs::remove_all(directory);
-  }
-
   // A TAPE.EXE of the given shell text, on PATH.
   void Command(const std::string& script) {
     std::ofstream(directory / "TAPE.EXE") << "#!/bin/sh\n" << script << "\n";
     fs::permissions(directory / "TAPE.EXE", fs::perms::owner_all);
-  }
-
-  TerminalSession& Start(SessionOptions options = {}) {
-    options.environment.emplace("PATH", directory.string() + ":/usr/bin:/bin");
-    session = std::make_unique<TerminalSession>(options);
-    return *session;
   }
 
   // Modes of a pseudo-terminal before any program touched it.
@@ -67,9 +49,6 @@ class ReliabilityTest : public ::testing::Test {
     fresh.Wait();
     return fresh.Modes();
   }
-
-  fs::path directory;
-  std::unique_ptr<TerminalSession> session;
 };
 
 TEST_F(ReliabilityTest, EndingSignalsGiveTheTerminalBack) {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/utf8.h"
+
 namespace tapefront::e2e {
 namespace {
 
@@ -22,26 +24,6 @@ constexpr int kQuietMs = 40;
 constexpr auto kIdleLimit = std::chrono::seconds(5);
 
 constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 int DosColor(const VTermColor& color, bool bold, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
