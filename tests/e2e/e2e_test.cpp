@@ -145,6 +145,17 @@ TEST_F(EndToEndTest, TheLabelTypedCorrectedAndFilled) {
   EXPECT_EQ(session->At(10, 42).color, 11);
 }
 
+TEST_F(EndToEndTest, ALoneEscapeIsAKeyOfItsOwn) {
+  Start();
+  session->Send(kTab);
+  session->SendWithoutWaiting("\x1b");
+  // Escape is a character of the label: it shows as its code page glyph once the wait is over.
+  ASSERT_TRUE(session->WaitUntil([&] { return session->At(11, 28).glyph == U'←'; },
+                                 std::chrono::milliseconds(500)));
+  session->Send("\x1b[A");  // Up right after is a whole key again, refused with the bell
+  EXPECT_EQ(Field(), "←_" + std::string(38, ' '));
+}
+
 struct BackupCase {
   const char* name;
   bool comspec;
