@@ -85,11 +85,7 @@ void Presenter::Configure() {
   line_set_ = strings_.enter_line_set.empty() ? std::string() : Capability("acsc");
   back_color_erase_ = Flag("bce") && !strings_.clear.empty();
   last_cell_scrolls_ = Flag("am") && !Flag("xenl");
-  // "rep" repeats one character; most entries write the character itself with %c, which cannot
-  // carry a UTF-8 glyph, so the rest of the sequence is kept to follow a glyph written whole.
-  repeat_suffix_format_.clear();
-  const std::string repeat = Capability("rep");
-  if (repeat.rfind("%p1%c", 0) == 0) repeat_suffix_format_ = repeat.substr(5);
+  repeat_ = Capability("rep");
   Invalidate();
 }
 
@@ -298,10 +294,12 @@ void Presenter::WriteRow(const Screen& screen, int row) {
              changed(column + run)) {
         ++run;
       }
-      out_ += glyph.bytes;
-      if (run >= kShortestRepeat && !repeat_suffix_format_.empty()) {
-        out_ += FillParameters(repeat_suffix_format_, 0, run);
+      // Only single-byte glyphs are repeated, as ncurses does: terminals that take "rep" for
+      // ASCII do not all repeat a multibyte character.
+      if (run >= kShortestRepeat && !repeat_.empty() && glyph.bytes.size() == 1) {
+        out_ += Fill(repeat_, static_cast<unsigned char>(glyph.bytes[0]), run);
       } else {
+        out_ += glyph.bytes;
         run = 1;
       }
       for (int at = column; at < column + run; ++at) shown_[row][at] = cell;

@@ -77,7 +77,7 @@ class Presenter {
   std::string line_set_;  // the terminal's acsc pairs
   bool back_color_erase_ = false;
   bool last_cell_scrolls_ = false;
-  std::string repeat_suffix_format_;  // the repeat capability with the character taken out
+  std::string repeat_;  // repeats one character, as a format
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
   bool valid_ = false;
