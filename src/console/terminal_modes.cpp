@@ -21,14 +21,15 @@ void TerminalModes::Remember() {
 
 void TerminalModes::TakeOver() {
   if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_);
-  WriteOut(Capability("smcup") + Capability("civis"));
+  // Cursor keys in their normal form, whatever an earlier program left.
+  WriteOut(Capability("smcup") + Capability("rmkx") + Capability("civis"));
   taken_over_ = true;
 }
 
 void TerminalModes::GiveBack() {
   if (!taken_over_) return;
   taken_over_ = false;
-  WriteOut(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+  WriteOut(Capability("sgr0") + Capability("rmkx") + Capability("cnorm") + Capability("rmcup"));
   if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_);
 }
 
