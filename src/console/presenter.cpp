@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "console/cp437.h"
 #include "console/palette.h"
@@ -104,6 +103,7 @@ void Presenter::LoadStrings() {
 
 void Presenter::Invalidate() {
   valid_ = false;
+  notice_shown_ = false;
   foreign_ = false;
   pen_.reset();
   cursor_row_ = cursor_column_ = -1;
@@ -219,21 +219,25 @@ void Presenter::MoveTo(int row, int column) {
 }
 
 void Presenter::Show(const Screen& screen) {
+  Update(screen);
+  Flush();
+}
+
+void Presenter::Update(const Screen& screen) {
   if (TooSmall()) {
     ShowSizeNotice();
-  } else {
-    if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
-    if (!valid_) Repaint(screen);
-    for (int row = 0; row < kRows; ++row) WriteRow(screen, row);
-    valid_ = true;
+    return;
   }
-  Flush();
+  if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
+  if (!valid_) Repaint(screen);
+  for (int row = 0; row < kRows; ++row) WriteRow(screen, row);
+  valid_ = true;
 }
 
 // Clears the terminal in the most common colour of the model, where the terminal clears in the
 // current background, and takes the cells that colour as already shown.
 void Presenter::Repaint(const Screen& screen) {
-  std::map<std::uint8_t, int> blanks;
+  std::array<int, 256> blanks{};  // by attribute
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = screen.At(row, column);
@@ -241,8 +245,9 @@ void Presenter::Repaint(const Screen& screen) {
     }
   }
   Cell blank{' ', 0x07};
-  for (const auto& [attribute, count] : blanks) {
-    if (count > blanks[blank.attribute]) blank.attribute = attribute;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    if (blanks[attribute] > blanks[blank.attribute])
+      blank.attribute = static_cast<std::uint8_t>(attribute);
   }
   const bool larger = rows_ > kRows || columns_ > kColumns;
   SetPen(back_color_erase_ && !larger ? PenOf(blank) : Pen{});
@@ -311,12 +316,14 @@ void Presenter::WriteRow(const Screen& screen, int row) {
 }
 
 void Presenter::ShowSizeNotice() {
+  if (notice_shown_) return;  // keys typed meanwhile change nothing on it
   SetPen(Pen{});
   out_ += strings_.clear;
   const std::string notice = "tapefront needs a terminal of 80x25; this one is " +
                              std::to_string(columns_) + "x" + std::to_string(rows_) + ".";
   out_ += notice.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
   Invalidate();
+  notice_shown_ = true;
 }
 
 void Presenter::Ring() {
@@ -332,7 +339,7 @@ void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
 }
 
 void Presenter::HandOver(const Screen& screen) {
-  Show(screen);
+  Update(screen);
   MoveTo(screen.Row() - 1, std::min(screen.Column(), kColumns) - 1);
   SetPen(PenOf(Cell{' ', MakeAttribute(screen.Foreground(), screen.Background())}));
   Flush();

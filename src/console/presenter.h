@@ -34,8 +34,6 @@ class Presenter {
   // Puts the cursor at the output position and the colours in force, for a command to write on.
   void HandOver(const Screen& screen);
 
-  bool TooSmall() const;
-
  private:
   struct Pen {
     int foreground = -1;  // terminal colour numbers; -1 is the terminal's default
@@ -59,7 +57,10 @@ class Presenter {
     std::string foreground, background, position, right, column, row;
   };
 
+  bool TooSmall() const;
   void LoadStrings();
+  // Collects what brings the terminal up to date with `screen`, without writing it yet.
+  void Update(const Screen& screen);
   Pen PenOf(const Cell& cell) const;
   Glyph GlyphOf(std::uint8_t byte) const;
   void SetPen(Pen pen);
@@ -81,6 +82,7 @@ class Presenter {
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
   bool valid_ = false;
+  bool notice_shown_ = false;  // the size notice stands, for this size
   bool foreign_ = false;
   unsigned clears_before_foreign_ = 0;
   std::optional<Pen> pen_;  // unknown when empty

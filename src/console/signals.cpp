@@ -16,8 +16,8 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 void Record(int signal_number) {
   switch (signal_number) {
     case SIGTSTP: stop_requested = 1; break;
-    case SIGWINCH: resized = 1; break;
-    case SIGCONT: resized = 1; break;  // whatever happened meanwhile, repaint
+    case SIGWINCH:
+    case SIGCONT: resized = 1; break;  // after a stop, whatever happened meanwhile: repaint
     default: end_signal = signal_number;
   }
 }

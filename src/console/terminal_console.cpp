@@ -142,7 +142,7 @@ std::optional<std::string> TerminalConsole::NextKey() {
 void TerminalConsole::HandleSignals() {
   const PendingSignals signals = TakePendingSignals();
   if (signals.end != 0) {
-    GiveBack();
+    modes_.GiveBack();
     _exit(128 + signals.end);
   }
   if (signals.stop) Suspend();
@@ -154,15 +154,11 @@ void TerminalConsole::HandleSignals() {
 
 // Job control: give the terminal back, stop, and take it over again when continued.
 void TerminalConsole::Suspend() {
-  GiveBack();
+  modes_.GiveBack();
   LeaveSignalsToCommand();
   raise(SIGTSTP);
   TakeSignalsBack();
   modes_.TakeOver();
-}
-
-void TerminalConsole::GiveBack() {
-  modes_.GiveBack();
 }
 
 CommandResult TerminalConsole::Run(std::string_view line) {
@@ -213,7 +209,7 @@ void TerminalConsole::AskCursorPosition() {
 
 void TerminalConsole::End(int exit_code) {
   Present();
-  GiveBack();
+  modes_.GiveBack();
   std::exit(exit_code);
 }
 
@@ -230,7 +226,7 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     WaitKey();
     screen().LineEnd();
     Present();
-    GiveBack();
+    modes_.GiveBack();
   }
   // The report stays readable in the shell once its screen is back.
   const std::string line =

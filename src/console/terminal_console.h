@@ -34,7 +34,6 @@ class TerminalConsole : public Console {
   std::optional<std::string> NextKey();
   void HandleSignals();
   void Suspend();
-  void GiveBack();
   void HandOver();
   void TakeBack();
   void AskCursorPosition();
