@@ -4,7 +4,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "console/fatal.h"
-#include "console/terminal_console.h"
+#include "console/posix/terminal_console.h"
 
 int main(int argc, char** argv) {
   if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;

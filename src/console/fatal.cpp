@@ -1,8 +1,7 @@
 // Routes fatal failures to the active console, which reports them on the screen.
 #include "console/fatal.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -36,8 +35,9 @@ void Fatal(std::string_view message, std::string_view place) {
     console->Fail(message, place);
   }
   std::string line = std::string(message) + " in " + std::string(place) + "\n";
-  [[maybe_unused]] auto written = write(STDERR_FILENO, line.data(), line.size());
-  _exit(1);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 void InstallOutOfMemoryReport() {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/key_decoder.h"
+#include "console/posix/key_decoder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/program.h"
 #include "app/shared_values.h"
-#include "console/key_decoder.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 
 namespace {

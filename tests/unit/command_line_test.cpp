@@ -1,5 +1,5 @@
 // Turning the backup line into a program and its arguments, and running it for real.
-#include "console/command_line.h"
+#include "console/posix/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "console/memory_console.h"
-#include "console/process.h"
+#include "console/posix/process.h"
 #include "fake_log.h"
 
 namespace tapefront {
@@ -17,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
-
-TEST(CommandLineTest, SplitsLikeADosCommandTail) {
-  const std::pair<const char*, Words> cases[] = {
-      {R"(TAPE.EXE BACKUP A:\*.* /s/a/T="")", {"TAPE.EXE", "BACKUP", R"(A:\*.*)", "/s/a/T="}},
-      {R"(TAPE.EXE BACKUP B:\*.* /s/a/T="my disk 1")",
-       {"TAPE.EXE", "BACKUP", R"(B:\*.*)", "/s/a/T=my disk 1"}},
-      {R"(x /T="$(touch y); `id` & a\")", {"x", R"(/T=$(touch y); `id` & a\)"}},
-      {"  a\t b  ", {"a", "b"}},
-      {R"("" a)", {"", "a"}},
-      {"", {}},
-  };
-  for (const auto& [line, words] : cases) EXPECT_EQ(SplitCommandTail(line), words) << line;
-}
 
 class RunCommandTest : public ::testing::Test {
  protected:

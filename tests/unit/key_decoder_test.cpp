@@ -1,5 +1,5 @@
 // Terminal byte sequences to key texts, as a table.
-#include "console/key_decoder.h"
+#include "console/posix/key_decoder.h"
 
 #include <gtest/gtest.h>
 

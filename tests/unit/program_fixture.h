@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "console/key_decoder.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 
 namespace tapefront::test_support {

@@ -1,12 +1,12 @@
 // Terminal modes with termios, screens and cursor with the terminal's own strings.
-#include "console/terminal_modes.h"
+#include "console/posix/terminal_modes.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "console/terminfo.h"
+#include "console/posix/terminfo.h"
 
 namespace tapefront {
 

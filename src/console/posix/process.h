@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/command_line.h"
+#include "console/posix/command_line.h"
 #include "console/console.h"
 
 namespace tapefront {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace tapefront {
 
 struct DecodedInput {
@@ -23,9 +25,6 @@ struct DecodedInput {
   int row = 0;
   int column = 0;
 };
-
-// The key text of an extended key.
-std::string ExtendedKey(int scan_code);
 
 class KeyDecoder {
  public:

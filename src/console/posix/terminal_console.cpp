@@ -1,5 +1,5 @@
 // The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
-#include "console/terminal_console.h"
+#include "console/posix/terminal_console.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "console/fatal.h"
-#include "console/process.h"
-#include "console/signals.h"
-#include "console/terminfo.h"
+#include "console/posix/process.h"
+#include "console/posix/signals.h"
+#include "console/posix/terminfo.h"
 
 namespace tapefront {
 namespace {

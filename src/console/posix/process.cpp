@@ -1,5 +1,5 @@
 // Running the command line: the plan, the start, the wait and the failures.
-#include "console/process.h"
+#include "console/posix/process.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

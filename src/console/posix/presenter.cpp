@@ -1,7 +1,7 @@
 // The presenter: DOS colours to terminal pens, code page 437 to glyphs, and output by difference
 // against what the terminal already shows. The escape sequences come from the terminal's
 // terminfo entry as ncurses loaded it.
-#include "console/presenter.h"
+#include "console/posix/presenter.h"
 
 #include <langinfo.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "console/cp437.h"
-#include "console/palette.h"
-#include "console/terminfo.h"
+#include "console/posix/palette.h"
+#include "console/posix/terminfo.h"
 #include "console/utf8.h"
 
 namespace tapefront {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/presenter.h"
-#include "console/terminal_modes.h"
+#include "console/posix/key_decoder.h"
+#include "console/posix/presenter.h"
+#include "console/posix/terminal_modes.h"
 
 namespace tapefront {
 

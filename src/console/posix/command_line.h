@@ -8,15 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/command_tail.h"
+
 namespace tapefront {
 
 struct LaunchPlan {
   std::string program;            // the file to start
   std::vector<std::string> argv;  // its arguments, argv[0] first
 };
-
-// Blanks separate words; a double quote opens or closes a quoted stretch and is removed.
-std::vector<std::string> SplitCommandTail(std::string_view line);
 
 // The first executable file named `name` in the directories of `path`; a name with a slash is
 // taken as it stands.

@@ -1,32 +1,10 @@
-// Splitting a command tail and finding the program to start.
-#include "console/command_line.h"
+// Finding the program to start on PATH.
+#include "console/posix/command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tapefront {
-
-std::vector<std::string> SplitCommandTail(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;  // "" is an empty word of its own
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (in_word) words.push_back(std::move(word));
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(std::move(word));
-  return words;
-}
 
 bool IsExecutableFile(const std::string& file) {
   struct stat status {};
@@ -46,7 +24,8 @@ std::optional<std::string> FindProgram(std::string_view name, std::string_view p
     if (end == std::string_view::npos) end = path.size();
     std::string directory(path.substr(start, end - start));
     if (directory.empty()) directory = ".";  // an empty PATH entry is the current directory
-    std::string file = directory + "/" + std::string(name);
+    std::string file = std::move(directory);
+    file.append("/").append(name);
     if (IsExecutableFile(file)) return file;
     start = end + 1;
   }

@@ -1,5 +1,5 @@
 // Terminfo capabilities through ncurses' low-level interface.
-#include "console/terminfo.h"
+#include "console/posix/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,6 +1,6 @@
 // The key decoder: control bytes, UTF-8, CSI and SS3 sequences, Alt combinations, and the
 // terminal's own key strings.
-#include "console/key_decoder.h"
+#include "console/posix/key_decoder.h"
 
 #include <array>
 #include <charconv>
@@ -123,10 +123,6 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
 }
 
 }  // namespace
-
-std::string ExtendedKey(int scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
-}
 
 void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
   if (sequence.size() >= 2 && sequence[0] == kEscape)

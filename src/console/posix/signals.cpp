@@ -1,5 +1,5 @@
 // Signal handlers that only record what arrived.
-#include "console/signals.h"
+#include "console/posix/signals.h"
 
 namespace tapefront {
 namespace {
