@@ -13,16 +13,11 @@ inline char Picture(std::uint8_t glyph) {
     case 218:
     case 191:
     case 192:
-    case 217:
-      return '+';
-    case 196:
-      return '-';
-    case 179:
-      return '|';
-    case 16:
-      return '>';
-    default:
-      return glyph >= 32 && glyph < 127 ? static_cast<char>(glyph) : '?';
+    case 217: return '+';
+    case 196: return '-';
+    case 179: return '|';
+    case 16: return '>';
+    default: return glyph >= 32 && glyph < 127 ? static_cast<char>(glyph) : '?';
   }
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "console/posix/command_line.h"
 #include "console/console.h"
+#include "console/posix/command_line.h"
 
 namespace tapefront {
 
