@@ -1,6 +1,7 @@
-// Measures tapefront against dialog and whiptail, the tools a script would use instead, on the
-// same 80x25 pseudo-terminal: start-up, bytes per key, key latency, the Escape delay, idle cost,
-// typed-ahead keys and peak memory. Prints one table; asserts nothing.
+// Measures tapefront against dialog and whiptail, the tools a script would use instead, and
+// against the floor, the simplest programs doing the same visible work, on the same 80x25
+// pseudo-terminal: start-up, bytes per key, key latency, the Escape delay, idle cost, typed-ahead
+// keys and peak memory. Prints one table; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +77,8 @@ std::pair<std::size_t, double> Key(TerminalSession& session, const std::string& 
   const std::size_t before = session.Output().size();
   const auto sent = Clock::now();
   session.Send(key);
-  const double latency = session.Output().size() > before ? Milliseconds(session.LastOutput() - sent) : 0;
+  const double latency =
+      session.Output().size() > before ? Milliseconds(session.LastOutput() - sent) : 0;
   return {session.Output().size() - before, latency};
 }
 
@@ -98,7 +100,8 @@ using Results = std::map<std::string, Series>;  // figure -> values
 void Measure(const Program& program, int repeats, int idle_seconds, Results& results) {
   for (int run = 0; run < repeats; ++run) {
     TerminalSession session(Options(program.choice));
-    results["start to first frame (ms)"].Add(Milliseconds(session.LastOutput() - session.Executed()));
+    results["start to first frame (ms)"].Add(
+        Milliseconds(session.LastOutput() - session.Executed()));
     results["bytes of the first frame"].Add(static_cast<double>(session.Output().size()));
     const std::string down = session.CursorKey('B');
     const std::string up = session.CursorKey('A');
@@ -107,8 +110,10 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
     Series latency;
     for (int key = 0; key < 50; ++key) latency.Add(Key(session, key % 2 ? up : down).second);
     results["key to last byte, median of 50 (ms)"].Add(latency.Median());
-    results["bytes for one Tab to the next field"].Add(static_cast<double>(Key(session, kTab).first));
-    results["peak memory VmHWM (kB)"].Add(static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
+    results["bytes for one Tab to the next field"].Add(
+        static_cast<double>(Key(session, kTab).first));
+    results["peak memory VmHWM (kB)"].Add(
+        static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
   }
   for (int run = 0; run < repeats; ++run) {
     TerminalSession session(Options(program.field));
@@ -137,7 +142,8 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
     if (!program.to_field.empty()) session.Send(program.to_field);
     // 10,000 keys that all take effect; the last three must stand in the field at the end.
     std::string keys;
-    const std::string block = program.is_tapefront ? "x" + kBackspace + kTab + kTab + kTab + kTab : "x" + kBackspace;
+    const std::string block =
+        program.is_tapefront ? "x" + kBackspace + kTab + kTab + kTab + kTab : "x" + kBackspace;
     const int key_count = program.is_tapefront ? 6 : 2;
     for (int typed = 0; typed + key_count <= 9997; typed += key_count) keys += block;
     keys += "DON";
@@ -155,15 +161,44 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
     session.WaitQuiet();
     const double elapsed = Milliseconds(session.LastOutput() - sent);
     results["10,000 keys typed ahead: time (ms)"].Add(done ? elapsed : -1);
-    results["10,000 keys typed ahead: bytes"].Add(static_cast<double>(session.Output().size() - before));
+    results["10,000 keys typed ahead: bytes"].Add(
+        static_cast<double>(session.Output().size() - before));
     results["10,000 keys typed ahead: all taken (1 yes)"].Add(done && session.Running() ? 1 : 0);
   }
 }
 
+// The floor programs, run in the same harness: the first one writes tapefront's first frame and
+// blocks in read(); the second answers each key with the bytes tapefront wrote for a Down.
+void MeasureFloor(const std::string& frame, const std::string& reply, int repeats,
+                  Results& results) {
+  for (int run = 0; run < repeats; ++run) {
+    TerminalSession session(Options({FLOOR_FRAME_BINARY, frame}));
+    results["start to first frame (ms)"].Add(
+        Milliseconds(session.LastOutput() - session.Executed()));
+    results["peak memory VmHWM (kB)"].Add(
+        static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
+  }
+  for (int run = 0; run < repeats; ++run) {
+    TerminalSession session(Options({FLOOR_KEY_BINARY, frame, reply}));
+    Series latency;
+    for (int key = 0; key < 50; ++key)
+      latency.Add(Key(session, session.CursorKey(key % 2 ? 'A' : 'B')).second);
+    results["key to last byte, median of 50 (ms)"].Add(latency.Median());
+  }
+  // No program can write less than the shortest stream that brings the terminal to the same
+  // screen. These are the shortest found by hand for tapefront's main screen with
+  // xterm-256color's own strings: its cursor moves, colours and "rep" for single-byte glyphs.
+  results["bytes of the first frame"].Add(1301);
+  results["bytes for one Tab to the next field"].Add(473);
+  results["bytes for one Down"].Add(15);
+}
+
 std::string Format(double value) {
   char text[32];
-  if (value == static_cast<long>(value)) std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-  else std::snprintf(text, sizeof text, "%.2f", value);
+  if (value == static_cast<long>(value))
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  else
+    std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
@@ -183,10 +218,14 @@ int main(int argc, char** argv) {
       {"tapefront", {TAPEFRONT_BINARY}, {TAPEFRONT_BINARY}, kTab, true},
       {"dialog",
        {"dialog", "--radiolist", "Drive", "10", "40", "2", "A:", "", "on", "B:", "", "off"},
-       {"dialog", "--inputbox", "Volume Label", "8", "44"}, "", false},
+       {"dialog", "--inputbox", "Volume Label", "8", "44"},
+       "",
+       false},
       {"whiptail",
        {"whiptail", "--radiolist", "Drive", "10", "40", "2", "A:", "", "on", "B:", "", "off"},
-       {"whiptail", "--inputbox", "Volume Label", "8", "44"}, "", false},
+       {"whiptail", "--inputbox", "Volume Label", "8", "44"},
+       "",
+       false},
   };
   std::map<std::string, Results> all;
   std::vector<std::string> order;
@@ -194,10 +233,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measuring %s...\n", program.name.c_str());
     Measure(program, repeats, idle_seconds, all[program.name]);
   }
+  std::fprintf(stderr, "measuring the floor...\n");
+  {
+    TerminalSession session(Options({TAPEFRONT_BINARY}));
+    const std::string frame = session.Output();
+    const std::size_t before = frame.size();
+    session.Send(session.CursorKey('B'));
+    MeasureFloor(frame, session.Output().substr(before), repeats, all["floor"]);
+  }
   for (const auto& [figure, series] : all["tapefront"]) order.push_back(figure);
 
-  std::printf("| figure | tapefront min / median / max | dialog median | whiptail median | tapefront / best peer |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf(
+      "| figure | tapefront min / median / max | floor median | dialog median | whiptail median "
+      "| tapefront / floor | tapefront / best peer |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (const auto& figure : order) {
     const Series& ours = all["tapefront"][figure];
     const double dialog = all["dialog"][figure].Median();
@@ -206,11 +255,17 @@ int main(int argc, char** argv) {
     double best = lower_is_better ? std::min(dialog, whiptail) : std::max(dialog, whiptail);
     if (lower_is_better && (dialog < 0 || whiptail < 0)) best = std::max(dialog, whiptail);
     const std::string ratio = best > 0 ? Format(ours.Median() / best) : "-";
-    std::printf("| %s | %s / %s / %s | %s | %s | %s |\n", figure.c_str(), Format(ours.Min()).c_str(),
-                Format(ours.Median()).c_str(), Format(ours.Max()).c_str(), Format(dialog).c_str(),
-                Format(whiptail).c_str(), ratio.c_str());
+    const auto floor = all["floor"].find(figure);
+    const bool has_floor = floor != all["floor"].end();
+    const std::string floor_median = has_floor ? Format(floor->second.Median()) : "-";
+    const std::string floor_ratio =
+        has_floor ? Format(ours.Median() / floor->second.Median()) : "-";
+    std::printf("| %s | %s / %s / %s | %s | %s | %s | %s | %s |\n", figure.c_str(),
+                Format(ours.Min()).c_str(), Format(ours.Median()).c_str(),
+                Format(ours.Max()).c_str(), floor_median.c_str(), Format(dialog).c_str(),
+                Format(whiptail).c_str(), floor_ratio.c_str(), ratio.c_str());
   }
-  std::printf("\n%d runs each (typed-ahead: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n", repeats,
-              std::max(1, repeats / 3), idle_seconds);
+  std::printf("\n%d runs each (typed-ahead: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n",
+              repeats, std::max(1, repeats / 3), idle_seconds);
   return 0;
 }
