@@ -3,12 +3,11 @@
 // terminfo entry as ncurses loaded it.
 #include "console/posix/presenter.h"
 
-#include <langinfo.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/posix/locale_charset.h"
 #include "console/posix/palette.h"
 #include "console/posix/terminfo.h"
 #include "console/utf8.h"
@@ -69,7 +68,7 @@ constexpr int kLongestBridge = 3;
 }  // namespace
 
 void Presenter::Configure() {
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = LocaleIsUtf8();
   const char* no_color = std::getenv("NO_COLOR");
   const int colors = Number("colors");
   color_mode_ = ColorMode::kNone;

@@ -1,17 +1,16 @@
 // The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
 #include "console/posix/terminal_console.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "console/fatal.h"
+#include "console/posix/locale_charset.h"
 #include "console/posix/process.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminfo.h"
@@ -52,13 +51,12 @@ std::optional<std::string> TerminalConsole::Open() {
   if (term == nullptr || *term == '\0') return "TERM is not set";
   if (std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot show a full screen";
 
-  std::setlocale(LC_CTYPE, "");  // only the character set matters here
   if (!LoadTerminfo(term)) return std::string("unknown terminal type TERM=") + term;
   if (Capability("cup").empty()) return std::string("TERM=") + term + " cannot place the cursor";
   InstallSignalHandlers();
   modes_.Remember();
   modes_.TakeOver();
-  decoder_ = KeyDecoder(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  decoder_ = KeyDecoder(LocaleIsUtf8());
   LoadTerminalKeys();
   presenter_.Configure();
   presenter_.SetTerminalSize(modes_.Rows(), modes_.Columns());
