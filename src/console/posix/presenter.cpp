@@ -3,6 +3,7 @@
 // terminfo entry as ncurses loaded it.
 #include "console/posix/presenter.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,8 +63,11 @@ std::string Fill(const std::string& format, int first, int second = 0) {
 
 // Runs this long or longer of one glyph go out as the glyph and a repeat count.
 constexpr int kShortestRepeat = 6;
-// Unchanged cells this many or fewer between changed ones are written again rather than skipped.
+// Unchanged cells this many or fewer between changed ones may be written again rather than
+// skipped, where that is shorter than the move.
 constexpr int kLongestBridge = 3;
+// The next span written is the cheapest to reach of this many unwritten ones, in reading order.
+constexpr int kSpansConsidered = 16;
 
 }  // namespace
 
@@ -84,14 +88,28 @@ void Presenter::Configure() {
   back_color_erase_ = Flag("bce") && !strings_.clear.empty();
   last_cell_scrolls_ = Flag("am") && !Flag("xenl");
   repeat_ = Capability("rep");
+  moves_.Load();
+  LoadGlyphs();
   Invalidate();
 }
 
+void Presenter::LoadGlyphs() {
+  for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = GlyphOf(static_cast<std::uint8_t>(byte));
+}
+
 void Presenter::LoadStrings() {
-  strings_ = {Capability("sgr0"),  Capability("bold"),  Capability("blink"), Capability("rev"),
-              Capability("smacs"), Capability("rmacs"), Capability("clear"), Capability("bel"),
-              Capability("cuf1"),  Capability("cub1"),  Capability("setaf"), Capability("setab"),
-              Capability("cup"),   Capability("cuf"),   Capability("hpa"),   Capability("vpa")};
+  strings_ = {Capability("sgr0"),
+              Capability("bold"),
+              Capability("blink"),
+              Capability("rev"),
+              Capability("smacs"),
+              Capability("rmacs"),
+              Capability("clear"),
+              Capability("bel"),
+              ParameterString(Capability("setaf")),
+              ParameterString(Capability("setab")),
+              {},
+              {}};
   // In UTF-8 the line set is never entered, so the reset need not leave it each time.
   const std::string& exit_line_set = strings_.exit_line_set;
   if (utf8_ && !exit_line_set.empty() && strings_.reset.starts_with(exit_line_set) &&
@@ -155,30 +173,48 @@ Presenter::Glyph Presenter::GlyphOf(std::uint8_t byte) const {
   return {std::string(1, Cp437Glyph(byte).ascii), false};
 }
 
+Presenter::Pen Presenter::FullPenOf(const Cell& cell) const {
+  Pen pen = PenOf(cell);
+  pen.line_set = glyphs_[cell.glyph].line_set;
+  return pen;
+}
+
+const std::string& Presenter::Color(bool foreground, int color) {
+  auto& cached = (foreground ? strings_.foregrounds : strings_.backgrounds)[color & 15];
+  if (!cached) cached = (foreground ? strings_.foreground : strings_.background)(color);
+  return *cached;
+}
+
 void Presenter::SetPen(Pen pen) {
   if (pen_ && *pen_ == pen) return;
-  Pen now = pen_.value_or(Pen{});
-  const bool must_reset = !pen_ || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
+  out_ += PenChange(pen_, pen);
+  pen_ = pen;
+}
+
+std::string Presenter::PenChange(const std::optional<Pen>& from, const Pen& pen) {
+  if (from && *from == pen) return {};
+  std::string out;
+  Pen now = from.value_or(Pen{});
+  const bool must_reset = !from || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
                           (now.reverse && !pen.reverse) ||
                           (now.foreground >= 0 && pen.foreground < 0) ||
                           (now.background >= 0 && pen.background < 0);
   if (must_reset) {
-    out_ += strings_.reset;
+    out += strings_.reset;
     const bool reset_ends_line_set =
         strings_.exit_line_set.empty() ||
         strings_.reset.find(strings_.exit_line_set) != std::string::npos;
     now = Pen{};
     // Where the reset may leave the line set as it was and that is unknown, set it either way.
-    now.line_set = reset_ends_line_set ? false : (pen_ ? pen_->line_set : !pen.line_set);
+    now.line_set = reset_ends_line_set ? false : (from ? from->line_set : !pen.line_set);
   }
-  if (pen.bold && !now.bold) out_ += strings_.bold;
-  if (pen.blink && !now.blink) out_ += strings_.blink;
-  if (pen.reverse && !now.reverse) out_ += strings_.reverse;
+  if (pen.bold && !now.bold) out += strings_.bold;
+  if (pen.blink && !now.blink) out += strings_.blink;
+  if (pen.reverse && !now.reverse) out += strings_.reverse;
   std::string colors;
-  if (pen.foreground >= 0 && pen.foreground != now.foreground)
-    colors = Fill(strings_.foreground, pen.foreground);
+  if (pen.foreground >= 0 && pen.foreground != now.foreground) colors = Color(true, pen.foreground);
   if (pen.background >= 0 && pen.background != now.background) {
-    const std::string background = Fill(strings_.background, pen.background);
+    const std::string& background = Color(false, pen.background);
     // Two ANSI colour changes in one sequence: "ESC[96m ESC[44m" as "ESC[96;44m".
     if (colors.size() > 3 && colors.starts_with("\x1b[") && colors.back() == 'm' &&
         background.starts_with("\x1b[") && background.back() == 'm') {
@@ -188,31 +224,14 @@ void Presenter::SetPen(Pen pen) {
       colors += background;
     }
   }
-  out_ += colors;
+  out += colors;
   if (pen.line_set != now.line_set)
-    out_ += pen.line_set ? strings_.enter_line_set : strings_.exit_line_set;
-  pen_ = pen;
+    out += pen.line_set ? strings_.enter_line_set : strings_.exit_line_set;
+  return out;
 }
 
 void Presenter::MoveTo(int row, int column) {
-  if (row == cursor_row_ && column == cursor_column_) return;
-  std::string best = Fill(strings_.position, row, column);
-  auto consider = [&best](std::string candidate) {
-    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
-  };
-  if (row == cursor_row_ && cursor_column_ >= 0) {
-    const int distance = column - cursor_column_;
-    if (distance > 0) consider(distance == 1 ? strings_.right1 : Fill(strings_.right, distance));
-    if (distance < 0 && distance >= -4 && !strings_.left1.empty()) {
-      std::string back;
-      for (int step = 0; step < -distance; ++step) back += strings_.left1;
-      consider(back);
-    }
-    consider(Fill(strings_.column, column));
-  } else if (column == cursor_column_ && cursor_row_ >= 0) {
-    consider(Fill(strings_.row, row));
-  }
-  out_ += best;
+  moves_.Append(out_, cursor_row_, cursor_column_, row, column);
   cursor_row_ = row;
   cursor_column_ = column;
 }
@@ -229,7 +248,7 @@ void Presenter::Update(const Screen& screen) {
   }
   if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
   if (!valid_) Repaint(screen);
-  for (int row = 0; row < kRows; ++row) WriteRow(screen, row);
+  WriteSpans(screen);
   valid_ = true;
 }
 
@@ -262,11 +281,13 @@ void Presenter::Repaint(const Screen& screen) {
   valid_ = true;
 }
 
-void Presenter::WriteRow(const Screen& screen, int row) {
+void Presenter::CollectSpans(const Screen& screen, int row) {
+  const Cell* cells = &screen.At(row + 1, 1);
+  const auto& shown = shown_[row];
   auto changed = [&](int column) {
     // The last cell of a terminal that scrolls on it is left alone; it is always blank here.
     if (last_cell_scrolls_ && row == kRows - 1 && column == kColumns - 1) return false;
-    return !(shown_[row][column] == screen.At(row + 1, column + 1));
+    return !(shown[column] == cells[column]);
   };
   int column = 0;
   while (column < kColumns) {
@@ -274,44 +295,86 @@ void Presenter::WriteRow(const Screen& screen, int row) {
       ++column;
       continue;
     }
-    MoveTo(row, column);
-    while (column < kColumns) {
-      if (!changed(column)) {
-        // Bridge a short stretch of unchanged cells in the same pen instead of moving over it.
-        int end = column;
-        while (end < kColumns && !changed(end) && end - column <= kLongestBridge) ++end;
-        const bool bridge = end < kColumns && changed(end) && end - column <= kLongestBridge;
-        bool same_pen = bridge;
-        for (int at = column; same_pen && at < end; ++at) {
-          same_pen = pen_ && PenOf(screen.At(row + 1, at + 1)) == *pen_ &&
-                     !GlyphOf(screen.At(row + 1, at + 1).glyph).line_set;
-        }
-        if (!same_pen) break;
+    Span span{row, column, column + 1, FullPenOf(cells[column])};
+    for (column = span.end; column < kColumns; column = span.end) {
+      if (changed(column)) {
+        if (!(FullPenOf(cells[column]) == span.pen)) break;
+        span.end = column + 1;
+        continue;
       }
-      const Cell& cell = screen.At(row + 1, column + 1);
-      const Glyph glyph = GlyphOf(cell.glyph);
-      Pen pen = PenOf(cell);
-      pen.line_set = glyph.line_set;
-      SetPen(pen);
-      int run = 1;
-      while (column + run < kColumns && screen.At(row + 1, column + run + 1) == cell &&
-             changed(column + run)) {
-        ++run;
+      // A short stretch of unchanged cells in the span's pen is written again where that is
+      // shorter than moving over it.
+      int end = column;
+      int bytes = 0;
+      while (end < kColumns && !changed(end) && end - column < kLongestBridge &&
+             FullPenOf(cells[end]) == span.pen) {
+        bytes += static_cast<int>(glyphs_[cells[end].glyph].bytes.size());
+        ++end;
       }
-      // Only single-byte glyphs are repeated, as ncurses does: terminals that take "rep" for
-      // ASCII do not all repeat a multibyte character.
-      if (run >= kShortestRepeat && !repeat_.empty() && glyph.bytes.size() == 1) {
-        out_ += Fill(repeat_, static_cast<unsigned char>(glyph.bytes[0]), run);
-      } else {
-        out_ += glyph.bytes;
-        run = 1;
+      if (end == kColumns || !changed(end) || bytes >= moves_.Length(row, column, row, end)) {
+        break;
       }
-      for (int at = column; at < column + run; ++at) shown_[row][at] = cell;
-      column += run;
-      cursor_column_ = column;
-      if (column == kColumns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
+      span.end = end;
     }
+    spans_.push_back(span);
+    column = span.end;
   }
+}
+
+// Writes the spans, each time the one cheapest to reach in moves and pen changes among the next
+// few in reading order: a box's frame then goes out in one pen, row after row, rather than
+// changing pens wherever two boxes share a row.
+void Presenter::WriteSpans(const Screen& screen) {
+  spans_.clear();
+  for (int row = 0; row < kRows; ++row) {
+    if (std::memcmp(&shown_[row][0], &screen.At(row + 1, 1), sizeof shown_[row]) != 0)
+      CollectSpans(screen, row);
+  }
+  std::size_t first = 0;  // the first unwritten span
+  while (first < spans_.size()) {
+    std::size_t best = first;
+    int best_cost = INT_MAX;
+    int considered = 0;
+    for (std::size_t at = first; at < spans_.size() && considered < kSpansConsidered; ++at) {
+      const Span& span = spans_[at];
+      if (span.written) continue;
+      ++considered;
+      const int cost = moves_.Length(cursor_row_, cursor_column_, span.row, span.start) +
+                       static_cast<int>(PenChange(pen_, span.pen).size());
+      if (cost < best_cost) {
+        best = at;
+        best_cost = cost;
+      }
+    }
+    WriteSpan(screen, spans_[best]);
+    spans_[best].written = true;
+    while (first < spans_.size() && spans_[first].written) ++first;
+  }
+}
+
+void Presenter::WriteSpan(const Screen& screen, const Span& span) {
+  MoveTo(span.row, span.start);
+  SetPen(span.pen);
+  const Cell* cells = &screen.At(span.row + 1, 1);
+  int column = span.start;
+  while (column < span.end) {
+    const Cell& cell = cells[column];
+    const Glyph& glyph = glyphs_[cell.glyph];
+    int run = 1;
+    while (column + run < span.end && cells[column + run] == cell) ++run;
+    // Only single-byte glyphs are repeated, as ncurses does: terminals that take "rep" for
+    // ASCII do not all repeat a multibyte character.
+    if (run >= kShortestRepeat && !repeat_.empty() && glyph.bytes.size() == 1) {
+      out_ += Fill(repeat_, static_cast<unsigned char>(glyph.bytes[0]), run);
+    } else {
+      out_ += glyph.bytes;
+      run = 1;
+    }
+    for (int at = column; at < column + run; ++at) shown_[span.row][at] = cell;
+    column += run;
+  }
+  cursor_column_ = column;
+  if (column == kColumns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
 }
 
 void Presenter::ShowSizeNotice() {

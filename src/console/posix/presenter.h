@@ -1,12 +1,16 @@
 // Shows the console model on the terminal: keeps what the terminal shows, and writes only the
 // cells that changed, with the shortest moves and attribute changes the terminal's terminfo
-// entry offers. Output is collected and written in one piece.
+// entry offers, in an order that keeps changes of pen few. Output is collected and written in
+// one piece.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "console/posix/cursor_moves.h"
+#include "console/posix/parameter_string.h"
 #include "console/screen.h"
 
 namespace tapefront {
@@ -50,11 +54,19 @@ class Presenter {
   };
   enum class ColorMode { kSixteen, kEight, kNone };
 
-  // The terminal's strings, looked up once; the parameterised ones as formats.
+  // The terminal's strings, looked up once; the colours expanded at their first use.
   struct Strings {
-    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell, right1,
-        left1;
-    std::string foreground, background, position, right, column, row;
+    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell;
+    ParameterString foreground, background;
+    std::array<std::optional<std::string>, 16> foregrounds, backgrounds;
+  };
+  // Changed cells of one row in one pen, written in one piece.
+  struct Span {
+    int row = 0;
+    int start = 0;
+    int end = 0;  // one past the last
+    Pen pen;
+    bool written = false;
   };
 
   bool TooSmall() const;
@@ -62,11 +74,18 @@ class Presenter {
   // Collects what brings the terminal up to date with `screen`, without writing it yet.
   void Update(const Screen& screen);
   Pen PenOf(const Cell& cell) const;
+  Pen FullPenOf(const Cell& cell) const;  // with the line set the glyph needs
   Glyph GlyphOf(std::uint8_t byte) const;
+  void LoadGlyphs();
+  const std::string& Color(bool foreground, int color);
+  // What takes the terminal from pen `from` (unknown when empty) to `to`.
+  std::string PenChange(const std::optional<Pen>& from, const Pen& to);
   void SetPen(Pen pen);
   void MoveTo(int row, int column);
   void Repaint(const Screen& screen);
-  void WriteRow(const Screen& screen, int row);
+  void CollectSpans(const Screen& screen, int row);
+  void WriteSpans(const Screen& screen);
+  void WriteSpan(const Screen& screen, const Span& span);
   void ShowSizeNotice();
   void Flush();
 
@@ -79,6 +98,8 @@ class Presenter {
   bool back_color_erase_ = false;
   bool last_cell_scrolls_ = false;
   std::string repeat_;  // repeats one character, as a format
+  CursorMoves moves_;
+  std::array<Glyph, 256> glyphs_;
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
   bool valid_ = false;
@@ -89,6 +110,7 @@ class Presenter {
   int cursor_row_ = -1;     // 0-based; -1 when unknown
   int cursor_column_ = -1;
   std::string out_;
+  std::vector<Span> spans_;
 };
 
 }  // namespace tapefront
