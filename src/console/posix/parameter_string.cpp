@@ -8,9 +8,9 @@ namespace tapefront {
 namespace {
 
 int Digits(int value) {
-  int digits = value < 0 ? 2 : 1;
-  for (value = value < 0 ? -value : value; value >= 10; value /= 10) ++digits;
-  return digits;
+  if (value >= 0 && value < 10) return 1;
+  if (value >= 0 && value < 100) return 2;
+  return static_cast<int>(std::to_string(value).size());
 }
 
 }  // namespace
@@ -46,6 +46,8 @@ bool ParameterString::Parse() {
     }
   }
   for (const auto& each : pieces_) literal_length_ += static_cast<int>(each.text.size());
+  uses_[1] = seen[1];
+  uses_[2] = seen[2];
   return true;
 }
 
@@ -63,12 +65,8 @@ std::string ParameterString::operator()(int first, int second) const {
 
 int ParameterString::Length(int first, int second) const {
   if (!simple_) return static_cast<int>((*this)(first, second).size());
-  int length = literal_length_;
-  for (const auto& piece : pieces_) {
-    if (piece.parameter != 0)
-      length += Digits((piece.parameter == 1 ? first : second) + increment_);
-  }
-  return length;
+  return literal_length_ + (uses_[1] ? Digits(first + increment_) : 0) +
+         (uses_[2] ? Digits(second + increment_) : 0);
 }
 
 }  // namespace tapefront

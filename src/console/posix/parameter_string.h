@@ -30,6 +30,7 @@ class ParameterString {
   int increment_ = 0;  // %i: the parameters count from 1
   Piece pieces_[3];
   int literal_length_ = 0;
+  bool uses_[3] = {false, false, false};  // which parameters it prints
 };
 
 }  // namespace tapefront

@@ -185,6 +185,15 @@ const std::string& Presenter::Color(bool foreground, int color) {
   return *cached;
 }
 
+int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
+  for (const auto& known : pen_change_costs_) {
+    if (known.to == to && known.from == from) return known.length;
+  }
+  const int length = static_cast<int>(PenChange(from, to).size());
+  pen_change_costs_.push_back({from, to, length});
+  return length;
+}
+
 void Presenter::SetPen(Pen pen) {
   if (pen_ && *pen_ == pen) return;
   out_ += PenChange(pen_, pen);
@@ -247,14 +256,15 @@ void Presenter::Update(const Screen& screen) {
     return;
   }
   if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
-  if (!valid_) Repaint(screen);
-  WriteSpans(screen);
+  std::optional<Pen> last_pen;
+  if (!valid_) last_pen = Repaint(screen);
+  WriteSpans(screen, last_pen);
   valid_ = true;
 }
 
 // Clears the terminal in the most common colour of the model, where the terminal clears in the
 // current background, and takes the cells that colour as already shown.
-void Presenter::Repaint(const Screen& screen) {
+Presenter::Pen Presenter::Repaint(const Screen& screen) {
   std::array<int, 256> blanks{};  // by attribute
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -279,6 +289,7 @@ void Presenter::Repaint(const Screen& screen) {
     }
   }
   valid_ = true;
+  return PenOf(blank);
 }
 
 void Presenter::CollectSpans(const Screen& screen, int row) {
@@ -296,9 +307,15 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
       continue;
     }
     Span span{row, column, column + 1, FullPenOf(cells[column])};
+    const std::uint8_t attribute = cells[column].attribute;
+    auto in_pen = [&](int at) {
+      const Cell& cell = cells[at];
+      if (cell.attribute == attribute) return glyphs_[cell.glyph].line_set == span.pen.line_set;
+      return FullPenOf(cell) == span.pen;
+    };
     for (column = span.end; column < kColumns; column = span.end) {
       if (changed(column)) {
-        if (!(FullPenOf(cells[column]) == span.pen)) break;
+        if (!in_pen(column)) break;
         span.end = column + 1;
         continue;
       }
@@ -306,8 +323,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
       // shorter than moving over it.
       int end = column;
       int bytes = 0;
-      while (end < kColumns && !changed(end) && end - column < kLongestBridge &&
-             FullPenOf(cells[end]) == span.pen) {
+      while (end < kColumns && !changed(end) && end - column < kLongestBridge && in_pen(end)) {
         bytes += static_cast<int>(glyphs_[cells[end].glyph].bytes.size());
         ++end;
       }
@@ -324,12 +340,20 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
 // Writes the spans, each time the one cheapest to reach in moves and pen changes among the next
 // few in reading order: a box's frame then goes out in one pen, row after row, rather than
 // changing pens wherever two boxes share a row.
-void Presenter::WriteSpans(const Screen& screen) {
+void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen) {
   spans_.clear();
+  pen_change_costs_.clear();
   for (int row = 0; row < kRows; ++row) {
     if (std::memcmp(&shown_[row][0], &screen.At(row + 1, 1), sizeof shown_[row]) != 0)
       CollectSpans(screen, row);
   }
+  // The span held back to be written last, so that the terminal is left in that pen: after a
+  // repaint, the screen's own, which the next small change most likely needs.
+  std::size_t held = spans_.size();
+  for (std::size_t at = 0; last_pen && at < spans_.size(); ++at) {
+    if (spans_[at].pen == *last_pen) held = at;
+  }
+  std::size_t left = spans_.size();
   std::size_t first = 0;  // the first unwritten span
   while (first < spans_.size()) {
     std::size_t best = first;
@@ -337,17 +361,20 @@ void Presenter::WriteSpans(const Screen& screen) {
     int considered = 0;
     for (std::size_t at = first; at < spans_.size() && considered < kSpansConsidered; ++at) {
       const Span& span = spans_[at];
-      if (span.written) continue;
+      if (span.written || (at == held && left > 1)) continue;
       ++considered;
-      const int cost = moves_.Length(cursor_row_, cursor_column_, span.row, span.start) +
-                       static_cast<int>(PenChange(pen_, span.pen).size());
+      const int pen_cost = PenChangeLength(pen_, span.pen);
+      if (pen_cost >= best_cost) continue;
+      const int cost = pen_cost + moves_.Length(cursor_row_, cursor_column_, span.row, span.start);
       if (cost < best_cost) {
         best = at;
         best_cost = cost;
+        if (cost == 0) break;  // it goes on where the cursor stands, in the same pen
       }
     }
     WriteSpan(screen, spans_[best]);
     spans_[best].written = true;
+    --left;
     while (first < spans_.size() && spans_[first].written) ++first;
   }
 }

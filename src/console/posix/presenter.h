@@ -80,11 +80,14 @@ class Presenter {
   const std::string& Color(bool foreground, int color);
   // What takes the terminal from pen `from` (unknown when empty) to `to`.
   std::string PenChange(const std::optional<Pen>& from, const Pen& to);
+  int PenChangeLength(const std::optional<Pen>& from, const Pen& to);
   void SetPen(Pen pen);
   void MoveTo(int row, int column);
-  void Repaint(const Screen& screen);
+  // Returns the pen of the blank the terminal was cleared with.
+  Pen Repaint(const Screen& screen);
   void CollectSpans(const Screen& screen, int row);
-  void WriteSpans(const Screen& screen);
+  // Writes the changes; the terminal is left in `last_pen` where a span needs it.
+  void WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen);
   void WriteSpan(const Screen& screen, const Span& span);
   void ShowSizeNotice();
   void Flush();
@@ -111,6 +114,12 @@ class Presenter {
   int cursor_column_ = -1;
   std::string out_;
   std::vector<Span> spans_;
+  struct PenChangeCost {
+    std::optional<Pen> from;
+    Pen to;
+    int length;
+  };
+  std::vector<PenChangeCost> pen_change_costs_;  // the few pairs a screen uses
 };
 
 }  // namespace tapefront
