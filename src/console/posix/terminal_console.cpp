@@ -86,8 +86,12 @@ std::string TerminalConsole::PollKey() {
 std::string TerminalConsole::WaitKey() {
   for (;;) {
     HandleSignals();
-    ReadInput(0);
-    if (auto key = NextKey()) return *key;
+    // A wait that brought one key found the input idle: no need to look again before showing.
+    if (keys_since_wait_ > 1) ReadInput(0);
+    if (auto key = NextKey()) {
+      if (keys_since_wait_ < kMoreKeys) ++keys_since_wait_;
+      return *key;
+    }
     // Nothing is waiting: now is the time to show the screen, once for all keys taken so far.
     Present();
     int timeout_ms = -1;
@@ -96,23 +100,26 @@ std::string TerminalConsole::WaitKey() {
       timeout_ms = static_cast<int>(
           std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
-    ReadInput(timeout_ms);
+    if (ReadInput(timeout_ms)) keys_since_wait_ = 0;
   }
 }
 
-void TerminalConsole::ReadInput(int timeout_ms) {
+bool TerminalConsole::ReadInput(int timeout_ms) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask());
-  if (ready <= 0) return;  // timed out, or a signal to handle
+  if (ready <= 0) return false;  // timed out, or a signal to handle
   char buffer[4096];
   const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
   if (count > 0) {
     pending_.append(buffer, static_cast<std::size_t>(count));
+    if (timeout_ms == 0) keys_since_wait_ = kMoreKeys;  // typed ahead: look again before showing
+    return true;
   } else if (count == 0 || (input.revents & (POLLHUP | POLLERR)) != 0) {
     // The terminal is gone: end as on a hang-up, never spin on a dead descriptor.
     _exit(128 + SIGHUP);
   }
+  return false;
 }
 
 std::optional<std::string> TerminalConsole::NextKey() {

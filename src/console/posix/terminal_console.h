@@ -29,8 +29,9 @@ class TerminalConsole : public Console {
 
  private:
   void Present();
-  // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it.
-  void ReadInput(int timeout_ms);
+  // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it. Says
+  // whether anything came.
+  bool ReadInput(int timeout_ms);
   std::optional<std::string> NextKey();
   void HandleSignals();
   void Suspend();
@@ -45,6 +46,9 @@ class TerminalConsole : public Console {
   std::deque<std::string> ready_keys_;  // keys decoded while waiting for something else
   std::optional<std::chrono::steady_clock::time_point> incomplete_since_;
   std::optional<std::pair<int, int>> cursor_report_;
+  // Keys taken since a wait brought input; from kMoreKeys on, more may be waiting.
+  static constexpr int kMoreKeys = 2;
+  int keys_since_wait_ = kMoreKeys;
   TerminalModes modes_;
 };
 
