@@ -97,15 +97,21 @@ struct Series {
 
 using Results = std::map<std::string, Series>;  // figure -> values
 
-void Measure(const Program& program, int repeats, int idle_seconds, Results& results) {
+// Called after each run on the choice list with the first frame and the bytes of the Down.
+using Alongside = std::function<void(const std::string& frame, const std::string& down)>;
+
+void Measure(const Program& program, int repeats, int idle_seconds, Results& results,
+             const Alongside& alongside = {}) {
   for (int run = 0; run < repeats; ++run) {
     TerminalSession session(Options(program.choice));
     results["start to first frame (ms)"].Add(
         Milliseconds(session.LastOutput() - session.Executed()));
-    results["bytes of the first frame"].Add(static_cast<double>(session.Output().size()));
+    const std::string frame = session.Output();
+    results["bytes of the first frame"].Add(static_cast<double>(frame.size()));
     const std::string down = session.CursorKey('B');
     const std::string up = session.CursorKey('A');
     results["bytes for one Down"].Add(static_cast<double>(Key(session, down).first));
+    const std::string down_bytes = session.Output().substr(frame.size());
     Key(session, up);
     Series latency;
     for (int key = 0; key < 50; ++key) latency.Add(Key(session, key % 2 ? up : down).second);
@@ -114,6 +120,7 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
         static_cast<double>(Key(session, kTab).first));
     results["peak memory VmHWM (kB)"].Add(
         static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
+    if (alongside) alongside(frame, down_bytes);
   }
   for (int run = 0; run < repeats; ++run) {
     TerminalSession session(Options(program.field));
@@ -167,30 +174,33 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
   }
 }
 
-// The floor programs, run in the same harness: the first one writes tapefront's first frame and
-// blocks in read(); the second answers each key with the bytes tapefront wrote for a Down.
-void MeasureFloor(const std::string& frame, const std::string& reply, int repeats,
-                  Results& results) {
-  for (int run = 0; run < repeats; ++run) {
-    TerminalSession session(Options({FLOOR_FRAME_BINARY, frame}));
-    results["start to first frame (ms)"].Add(
+// One run of the floor programs in the same harness: the first writes tapefront's first frame
+// and blocks in read(), the second answers each key with the bytes tapefront wrote for a Down,
+// the third is the first after loading the terminfo entry through the shared terminal library.
+void MeasureFloor(const std::string& frame, const std::string& reply, Results& floor,
+                  Results& floor_terminfo) {
+  for (auto [binary, results] :
+       {std::pair{FLOOR_FRAME_BINARY, &floor}, std::pair{FLOOR_TERMINFO_BINARY, &floor_terminfo}}) {
+    TerminalSession session(Options({binary, frame}));
+    (*results)["start to first frame (ms)"].Add(
         Milliseconds(session.LastOutput() - session.Executed()));
-    results["peak memory VmHWM (kB)"].Add(
+    (*results)["peak memory VmHWM (kB)"].Add(
         static_cast<double>(ProcField(session.pid(), "status", "VmHWM:")));
   }
-  for (int run = 0; run < repeats; ++run) {
-    TerminalSession session(Options({FLOOR_KEY_BINARY, frame, reply}));
-    Series latency;
-    for (int key = 0; key < 50; ++key)
-      latency.Add(Key(session, session.CursorKey(key % 2 ? 'A' : 'B')).second);
-    results["key to last byte, median of 50 (ms)"].Add(latency.Median());
-  }
-  // No program can write less than the shortest stream that brings the terminal to the same
-  // screen. These are the shortest found by hand for tapefront's main screen with
-  // xterm-256color's own strings: its cursor moves, colours and "rep" for single-byte glyphs.
-  results["bytes of the first frame"].Add(1301);
-  results["bytes for one Tab to the next field"].Add(473);
-  results["bytes for one Down"].Add(15);
+  TerminalSession session(Options({FLOOR_KEY_BINARY, frame, reply}));
+  Series latency;
+  for (int key = 0; key < 50; ++key)
+    latency.Add(Key(session, session.CursorKey(key % 2 ? 'A' : 'B')).second);
+  floor["key to last byte, median of 50 (ms)"].Add(latency.Median());
+}
+
+// The shortest streams found by hand that bring xterm-256color to tapefront's main screen and
+// through a Tab and a Down, with the terminal's own moves, colours and "rep" for single-byte
+// glyphs: a reference, not a proof that nothing shorter exists.
+void AddByteFloor(Results& floor) {
+  floor["bytes of the first frame"].Add(1301);
+  floor["bytes for one Tab to the next field"].Add(473);
+  floor["bytes for one Down"].Add(15);
 }
 
 std::string Format(double value) {
@@ -231,22 +241,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> order;
   for (const auto& program : programs) {
     std::fprintf(stderr, "measuring %s...\n", program.name.c_str());
-    Measure(program, repeats, idle_seconds, all[program.name]);
+    Alongside floors;
+    if (program.is_tapefront) {
+      floors = [&all](const std::string& frame, const std::string& down) {
+        MeasureFloor(frame, down, all["floor"], all["floor with terminfo"]);
+      };
+    }
+    Measure(program, repeats, idle_seconds, all[program.name], floors);
   }
-  std::fprintf(stderr, "measuring the floor...\n");
-  {
-    TerminalSession session(Options({TAPEFRONT_BINARY}));
-    const std::string frame = session.Output();
-    const std::size_t before = frame.size();
-    session.Send(session.CursorKey('B'));
-    MeasureFloor(frame, session.Output().substr(before), repeats, all["floor"]);
-  }
+  AddByteFloor(all["floor"]);
   for (const auto& [figure, series] : all["tapefront"]) order.push_back(figure);
 
   std::printf(
-      "| figure | tapefront min / median / max | floor median | dialog median | whiptail median "
-      "| tapefront / floor | tapefront / best peer |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+      "| figure | tapefront min / median / max | floor | floor with terminfo | dialog | whiptail "
+      "| tapefront / floor | tapefront / floor with terminfo | tapefront / best peer |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& figure : order) {
     const Series& ours = all["tapefront"][figure];
     const double dialog = all["dialog"][figure].Median();
@@ -255,15 +264,20 @@ int main(int argc, char** argv) {
     double best = lower_is_better ? std::min(dialog, whiptail) : std::max(dialog, whiptail);
     if (lower_is_better && (dialog < 0 || whiptail < 0)) best = std::max(dialog, whiptail);
     const std::string ratio = best > 0 ? Format(ours.Median() / best) : "-";
-    const auto floor = all["floor"].find(figure);
-    const bool has_floor = floor != all["floor"].end();
-    const std::string floor_median = has_floor ? Format(floor->second.Median()) : "-";
-    const std::string floor_ratio =
-        has_floor ? Format(ours.Median() / floor->second.Median()) : "-";
-    std::printf("| %s | %s / %s / %s | %s | %s | %s | %s | %s |\n", figure.c_str(),
+    // A floor's median and tapefront's ratio to it; "-" where that floor has no such figure.
+    auto floor_of = [&](const char* name) -> std::pair<std::string, std::string> {
+      const auto found = all[name].find(figure);
+      if (found == all[name].end()) return {"-", "-"};
+      const double median = found->second.Median();
+      return {Format(median), Format(ours.Median() / median)};
+    };
+    const auto [floor, floor_ratio] = floor_of("floor");
+    const auto [terminfo, terminfo_ratio] = floor_of("floor with terminfo");
+    std::printf("| %s | %s / %s / %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(),
                 Format(ours.Min()).c_str(), Format(ours.Median()).c_str(),
-                Format(ours.Max()).c_str(), floor_median.c_str(), Format(dialog).c_str(),
-                Format(whiptail).c_str(), floor_ratio.c_str(), ratio.c_str());
+                Format(ours.Max()).c_str(), floor.c_str(), terminfo.c_str(), Format(dialog).c_str(),
+                Format(whiptail).c_str(), floor_ratio.c_str(), terminfo_ratio.c_str(),
+                ratio.c_str());
   }
   std::printf("\n%d runs each (typed-ahead: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n",
               repeats, std::max(1, repeats / 3), idle_seconds);

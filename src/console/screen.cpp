@@ -32,6 +32,7 @@ void Screen::SetColor(int foreground, int background) {
 
 void Screen::ClearScreen() {
   for (auto& row : cells_) row.fill(Cell{' ', Attribute()});
+  for (int row = 1; row <= kRows; ++row) Stamp(row);
   row_ = 1;
   column_ = 1;
   ++clears_;
@@ -102,6 +103,7 @@ void Screen::Put(unsigned char byte) {
 void Screen::Show(unsigned char byte) {
   if (column_ > kColumns) LineEnd();
   cells_[row_ - 1][column_ - 1] = Cell{byte, Attribute()};
+  Stamp(row_);
   ++column_;
 }
 
@@ -115,6 +117,7 @@ void Screen::Tab() {
 void Screen::ScrollUp() {
   std::move(cells_.begin() + 1, cells_.begin() + kScrollRows, cells_.begin());
   cells_[kScrollRows - 1].fill(Cell{' ', Attribute()});
+  for (int row = 1; row <= kScrollRows; ++row) Stamp(row);
 }
 
 }  // namespace tapefront

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "console/cell.h"
@@ -35,6 +36,9 @@ class Screen {
   // Counters a presenter consumes: bells to sound, and whether the screen was cleared.
   int TakeBells();
   unsigned Clears() const { return clears_; }
+  // Changes only when the row is written to; unique across screens, so that a presenter may skip
+  // a row whose stamp it has already shown.
+  std::uint64_t RowStamp(int row) const { return row_stamps_[row - 1]; }
 
  private:
   void Put(unsigned char byte);
@@ -42,8 +46,11 @@ class Screen {
   void Tab();
   void ScrollUp();
   std::uint8_t Attribute() const { return MakeAttribute(foreground_, background_); }
+  void Stamp(int row) { row_stamps_[row - 1] = ++last_stamp_; }
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  std::array<std::uint64_t, kRows> row_stamps_{};
+  inline static std::uint64_t last_stamp_ = 0;
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;

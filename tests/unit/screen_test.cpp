@@ -162,6 +162,34 @@ TEST_F(ScreenTest, TabToWritesBlanksUpToTheTargetColumn) {
   }
 }
 
+// A presenter skips the rows whose stamp it has shown: every way of writing a row must change it.
+TEST_F(ScreenTest, RowStampsChangeWithEveryWriteToTheirRow) {
+  auto changed_rows = [&](const std::function<void()>& change) {
+    std::uint64_t before[25];
+    for (int row = 1; row <= 25; ++row) before[row - 1] = screen.RowStamp(row);
+    change();
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) {
+      if (screen.RowStamp(row) != before[row - 1]) rows += std::to_string(row) + " ";
+    }
+    return rows;
+  };
+  auto rows = [](int first, int last) {
+    std::string text;
+    for (int row = first; row <= last; ++row) text += std::to_string(row) + " ";
+    return text;
+  };
+  EXPECT_EQ(changed_rows([&] { screen.MoveCursor(5, 79); }), "");
+  EXPECT_EQ(changed_rows([&] { screen.WriteText("abc"); }), "6 ");  // does not fit on row 5
+  EXPECT_EQ(changed_rows([&] { screen.TabTo(20); }), "6 ");
+  screen.MoveCursor(25, 1);
+  EXPECT_EQ(changed_rows([&] { screen.LineEnd(); }), rows(1, 24));  // the scroll
+  EXPECT_EQ(changed_rows([&] { screen.ClearScreen(); }), rows(1, 25));
+  Screen other;
+  other.WriteText("x");
+  EXPECT_NE(other.RowStamp(1), screen.RowStamp(1));  // unique across screens
+}
+
 TEST_F(ScreenTest, OutOfRangeValuesAreIllegalFunctionCalls) {
   const std::function<void()> calls[] = {
       [&] { screen.SetColor(32); },

@@ -66,6 +66,8 @@ constexpr int kShortestRepeat = 6;
 // Unchanged cells this many or fewer between changed ones may be written again rather than
 // skipped, where that is shorter than the move.
 constexpr int kLongestBridge = 3;
+// A row stamp no screen has.
+constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
 // The next span written is the cheapest to reach of this many unwritten ones, in reading order.
 constexpr int kSpansConsidered = 16;
 
@@ -288,6 +290,7 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
       cell = cleared_in_colour ? blank : Cell{0, 0xFF};
     }
   }
+  shown_stamps_.fill(kNoStamp);
   valid_ = true;
   return PenOf(blank);
 }
@@ -344,6 +347,10 @@ void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_
   spans_.clear();
   pen_change_costs_.clear();
   for (int row = 0; row < kRows; ++row) {
+    // Only rows written to since they were last shown are compared, and only those that differ
+    // are looked at cell by cell.
+    if (screen.RowStamp(row + 1) == shown_stamps_[row]) continue;
+    shown_stamps_[row] = screen.RowStamp(row + 1);
     if (std::memcmp(&shown_[row][0], &screen.At(row + 1, 1), sizeof shown_[row]) != 0)
       CollectSpans(screen, row);
   }

@@ -105,6 +105,7 @@ class Presenter {
   std::array<Glyph, 256> glyphs_;
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
+  std::array<std::uint64_t, kRows> shown_stamps_{};  // the screen's row stamps when last shown
   bool valid_ = false;
   bool notice_shown_ = false;  // the size notice stands, for this size
   bool foreign_ = false;
