@@ -1,7 +1,6 @@
 // The character set from the locale's name: language[_territory][.codeset][@modifier].
 #include "console/posix/locale_charset.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -22,8 +21,9 @@ std::string NormalisedCodeset(std::string_view name) {
   codeset = codeset.substr(0, codeset.find('@'));
   std::string normalised;
   for (const char c : codeset) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      normalised += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // ASCII by hand: the C library's tables are not worth their pages for this.
+    if (c >= 'A' && c <= 'Z') normalised += static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) normalised += c;
   }
   return normalised;
 }
