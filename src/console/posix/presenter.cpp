@@ -411,7 +411,6 @@ void Presenter::Ring() {
 
 void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
   foreign_ = true;
-  notice_shown_ = false;  // the command may have written over it
   clears_before_foreign_ = screen.Clears();
   scrolls_shown_ = screen.Scrolls();
   pen_.reset();

@@ -34,50 +34,18 @@ struct TerminalKey {
 
 // The terminfo names of the keys the PC keyboard reports by scan code.
 constexpr TerminalKey kTerminalKeys[] = {
-    {"kcuu1", 72},
-    {"kcud1", 80},
-    {"kcub1", 75},
-    {"kcuf1", 77},
-    {"khome", 71},
-    {"kend", 79},
-    {"kpp", 73},
-    {"knp", 81},
-    {"kich1", 82},
-    {"kdch1", 83},
-    {"kcbt", 15},
-    {"kf1", 59},
-    {"kf2", 60},
-    {"kf3", 61},
-    {"kf4", 62},
-    {"kf5", 63},
-    {"kf6", 64},
-    {"kf7", 65},
-    {"kf8", 66},
-    {"kf9", 67},
-    {"kf10", 68},
-    {"kf11", 133},
-    {"kf12", 134},
-    // The cursor and editing keys with Ctrl (5) and Alt (3), as ncurses' extended names give them.
-    {"kLFT5", 115},
-    {"kRIT5", 116},
-    {"kEND5", 117},
-    {"kNXT5", 118},
-    {"kHOM5", 119},
-    {"kPRV5", 132},
-    {"kUP5", 141},
-    {"kDN5", 145},
-    {"kIC5", 146},
-    {"kDC5", 147},
-    {"kHOM3", 151},
-    {"kUP3", 152},
-    {"kPRV3", 153},
-    {"kLFT3", 155},
-    {"kRIT3", 157},
-    {"kEND3", 159},
-    {"kDN3", 160},
-    {"kNXT3", 161},
-    {"kIC3", 162},
-    {"kDC3", 163},
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
+    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
+    {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
+    {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+};
+
+// The cursor and editing keys with Ctrl (5) and Alt (3), by ncurses' extended names.
+constexpr TerminalKey kModifiedTerminalKeys[] = {
+    {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119},
+    {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145},  {"kIC5", 146},  {"kDC5", 147},
+    {"kHOM3", 151}, {"kUP3", 152},  {"kPRV3", 153}, {"kLFT3", 155}, {"kRIT3", 157},
+    {"kEND3", 159}, {"kDN3", 160},  {"kNXT3", 161}, {"kIC3", 162},  {"kDC3", 163},
 };
 
 }  // namespace
@@ -107,10 +75,14 @@ std::optional<std::string> TerminalConsole::Open() {
 }
 
 void TerminalConsole::LoadTerminalKeys() {
-  for (const auto& key : kTerminalKeys) {
-    std::string sequence = Capability(key.capability);
-    if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
-  }
+  auto load = [this](const auto& keys) {
+    for (const auto& key : keys) {
+      std::string sequence = Capability(key.capability);
+      if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
+    }
+  };
+  load(kTerminalKeys);
+  load(kModifiedTerminalKeys);
 }
 
 void TerminalConsole::Present() {
@@ -292,6 +264,7 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tcflush(STDIN_FILENO, TCIFLUSH);
     pending_.clear();
+    ready_keys_.clear();
     incomplete_since_.reset();
     WaitKey();
     screen().LineEnd();
