@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_log.h"
-#include "program_fixture.h"
+#include "e2e_fixture.h"
 
 namespace tapefront::e2e {
 namespace {

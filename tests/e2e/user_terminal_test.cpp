@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fake_log.h"
-#include "program_fixture.h"
+#include "e2e_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
