@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "fake_log.h"
 #include "e2e_fixture.h"
+#include "fake_log.h"
 
 namespace tapefront::e2e {
 namespace {
