@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "fake_log.h"
 #include "e2e_fixture.h"
+#include "fake_log.h"
 
 namespace tapefront::e2e {
 namespace {
