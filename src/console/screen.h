@@ -10,6 +10,8 @@
 
 namespace tapefront {
 
+inline constexpr int kScrollRows = 24;  // row 25 never scrolls
+
 class Screen {
  public:
   Screen();
@@ -33,12 +35,14 @@ class Screen {
   // Moves the output position without the range rules, for a position the terminal reports.
   void PlaceOutput(int row, int column);
 
-  // Counters a presenter consumes: bells to sound, and whether the screen was cleared.
+  // Counters a presenter consumes: bells to sound, and whether the screen was cleared or
+  // scrolled.
   int TakeBells();
   unsigned Clears() const { return clears_; }
   // Changes only when the row is written to; unique across screens, so that a presenter may skip
   // a row whose stamp it has already shown.
   std::uint64_t RowStamp(int row) const { return row_stamps_[row - 1]; }
+  unsigned Scrolls() const { return scrolls_; }
 
  private:
   void Put(unsigned char byte);
@@ -57,6 +61,7 @@ class Screen {
   int background_ = 0;
   int pending_bells_ = 0;
   unsigned clears_ = 0;
+  unsigned scrolls_ = 0;
 };
 
 }  // namespace tapefront

@@ -6,9 +6,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/cp437.h"
-#include "console/posix/locale_charset.h"
+#include "console/posix/locale_text.h"
 #include "console/posix/palette.h"
 #include "console/posix/terminfo.h"
 #include "console/utf8.h"
@@ -61,6 +62,28 @@ std::string Fill(const std::string& format, int first, int second = 0) {
   return format.empty() ? std::string() : FillParameters(format, first, second);
 }
 
+// Cells that show nothing, whatever their colour, and may therefore lie beyond a small terminal.
+bool Blank(const Cell& cell) {
+  return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 255;
+}
+
+// `text` broken into lines of at most `width` characters, at blanks where it can be.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.size(), start + width);
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  return lines;
+}
+
 // Runs this long or longer of one glyph go out as the glyph and a repeat count.
 constexpr int kShortestRepeat = 6;
 // Unchanged cells this many or fewer between changed ones may be written again rather than
@@ -108,8 +131,10 @@ void Presenter::LoadStrings() {
               Capability("rmacs"),
               Capability("clear"),
               Capability("bel"),
+              Capability("ind"),
               ParameterString(Capability("setaf")),
               ParameterString(Capability("setab")),
+              ParameterString(Capability("csr")),
               {},
               {}};
   // In UTF-8 the line set is never entered, so the reset need not leave it each time.
@@ -134,8 +159,14 @@ void Presenter::SetTerminalSize(int rows, int columns) {
   Invalidate();
 }
 
-bool Presenter::TooSmall() const {
-  return rows_ < kRows || columns_ < kColumns;
+bool Presenter::Fits(const Screen& screen) const {
+  if (rows_ >= kRows && columns_ >= kColumns) return true;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = row > rows_ ? 1 : columns_ + 1; column <= kColumns; ++column) {
+      if (!Blank(screen.At(row, column))) return false;
+    }
+  }
+  return true;
 }
 
 Presenter::Pen Presenter::PenOf(const Cell& cell) const {
@@ -253,11 +284,14 @@ void Presenter::Show(const Screen& screen) {
 }
 
 void Presenter::Update(const Screen& screen) {
-  if (TooSmall()) {
-    ShowSizeNotice();
+  if (!Fits(screen)) {
+    ShowSizeNotice(screen);
     return;
   }
+  if (notice_shown_) Invalidate();
   if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
+  if (foreign_ && valid_) FollowScrolls(screen);
+  scrolls_shown_ = screen.Scrolls();
   std::optional<Pen> last_pen;
   if (!valid_) last_pen = Repaint(screen);
   WriteSpans(screen, last_pen);
@@ -295,16 +329,50 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
   return PenOf(blank);
 }
 
+// The model's rows 1-24 scrolled: what a command left on the terminal, which the model does not
+// hold, moves up with them as it would on a console.
+void Presenter::FollowScrolls(const Screen& screen) {
+  const unsigned scrolled = screen.Scrolls() - scrolls_shown_;
+  if (scrolled == 0) return;
+  const int bottom = std::min(kScrollRows, rows_) - 1;
+  const bool whole_terminal = bottom == rows_ - 1;
+  if (strings_.scroll_forward.empty() || (!whole_terminal && strings_.scroll_region.empty())) {
+    Invalidate();  // it cannot scroll only those rows: show the model alone
+    return;
+  }
+  const int count = static_cast<int>(std::min<unsigned>(scrolled, bottom + 1));
+  if (!whole_terminal) {
+    out_ += strings_.scroll_region(0, bottom);
+    cursor_row_ = cursor_column_ = -1;  // setting the region may move the cursor
+  }
+  MoveTo(bottom, 0);
+  for (int line = 0; line < count; ++line) out_ += strings_.scroll_forward;
+  if (!whole_terminal) {
+    out_ += strings_.scroll_region(0, rows_ - 1);
+    cursor_row_ = cursor_column_ = -1;
+  }
+  for (int row = 0; row <= bottom; ++row) {
+    // The new rows at the bottom are in whatever colour the terminal chose: write them all.
+    if (row + count <= bottom) {
+      shown_[row] = shown_[row + count];
+    } else {
+      shown_[row].fill(Cell{0, 0xFF});
+    }
+    shown_stamps_[row] = kNoStamp;
+  }
+}
+
 void Presenter::CollectSpans(const Screen& screen, int row) {
   const Cell* cells = &screen.At(row + 1, 1);
   const auto& shown = shown_[row];
+  const int columns = VisibleColumns();
   auto changed = [&](int column) {
     // The last cell of a terminal that scrolls on it is left alone; it is always blank here.
-    if (last_cell_scrolls_ && row == kRows - 1 && column == kColumns - 1) return false;
+    if (last_cell_scrolls_ && row == rows_ - 1 && column == columns_ - 1) return false;
     return !(shown[column] == cells[column]);
   };
   int column = 0;
-  while (column < kColumns) {
+  while (column < columns) {
     if (!changed(column)) {
       ++column;
       continue;
@@ -316,7 +384,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
       if (cell.attribute == attribute) return glyphs_[cell.glyph].line_set == span.pen.line_set;
       return FullPenOf(cell) == span.pen;
     };
-    for (column = span.end; column < kColumns; column = span.end) {
+    for (column = span.end; column < columns; column = span.end) {
       if (changed(column)) {
         if (!in_pen(column)) break;
         span.end = column + 1;
@@ -326,11 +394,11 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
       // shorter than moving over it.
       int end = column;
       int bytes = 0;
-      while (end < kColumns && !changed(end) && end - column < kLongestBridge && in_pen(end)) {
+      while (end < columns && !changed(end) && end - column < kLongestBridge && in_pen(end)) {
         bytes += static_cast<int>(glyphs_[cells[end].glyph].bytes.size());
         ++end;
       }
-      if (end == kColumns || !changed(end) || bytes >= moves_.Length(row, column, row, end)) {
+      if (end == columns || !changed(end) || bytes >= moves_.Length(row, column, row, end)) {
         break;
       }
       span.end = end;
@@ -346,7 +414,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
 void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen) {
   spans_.clear();
   pen_change_costs_.clear();
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < VisibleRows(); ++row) {
     // Only rows written to since they were last shown are compared, and only those that differ
     // are looked at cell by cell.
     if (screen.RowStamp(row + 1) == shown_stamps_[row]) continue;
@@ -408,16 +476,31 @@ void Presenter::WriteSpan(const Screen& screen, const Span& span) {
     column += run;
   }
   cursor_column_ = column;
-  if (column == kColumns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
+  if (column == VisibleColumns()) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
 }
 
-void Presenter::ShowSizeNotice() {
-  if (notice_shown_) return;  // keys typed meanwhile change nothing on it
+// Every screen fits 80x24 unless a label moved the output onto row 25.
+void Presenter::ShowSizeNotice(const Screen& screen) {
+  if (notice_shown_) return;  // keys are refused meanwhile, so the model stays as it was
+  int rows_needed = kScrollRows;
+  for (int column = 1; column <= kColumns; ++column) {
+    if (!Blank(screen.At(kRows, column))) rows_needed = kRows;
+  }
+  const std::string notice = "tapefront needs a terminal of at least " + std::to_string(kColumns) +
+                             "x" + std::to_string(rows_needed) + "; this one is " +
+                             std::to_string(columns_) + "x" + std::to_string(rows_) +
+                             ". Make it larger to go on. Until then keys only ring the bell; "
+                             "Ctrl-C ends tapefront.";
   SetPen(Pen{});
   out_ += strings_.clear;
-  const std::string notice = "tapefront needs a terminal of 80x25; this one is " +
-                             std::to_string(columns_) + "x" + std::to_string(rows_) + ".";
-  out_ += notice.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
+  cursor_row_ = cursor_column_ = 0;
+  // One column short of the edge, so that no line makes the terminal wrap or scroll.
+  const auto lines = Wrapped(notice, static_cast<std::size_t>(std::max(columns_ - 1, 1)));
+  for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
+    MoveTo(row, 0);
+    out_ += lines[static_cast<std::size_t>(row)];
+    cursor_column_ += static_cast<int>(lines[static_cast<std::size_t>(row)].size());
+  }
   Invalidate();
   notice_shown_ = true;
 }
@@ -429,6 +512,7 @@ void Presenter::Ring() {
 void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
   foreign_ = true;
   clears_before_foreign_ = screen.Clears();
+  scrolls_shown_ = screen.Scrolls();
   pen_.reset();
   cursor_row_ = row - 1;
   cursor_column_ = column - 1;

@@ -4,6 +4,7 @@
 // one piece.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ class Presenter {
   // Reads the terminal's capabilities once its terminfo entry is loaded.
   void Configure();
   void SetTerminalSize(int rows, int columns);
+
+  // Whether the terminal can show `screen`: every cell beyond its rows and columns is a blank.
+  // Otherwise Show puts up a notice that asks for a larger terminal instead.
+  bool Fits(const Screen& screen) const;
 
   // Brings the terminal up to date with `screen`.
   void Show(const Screen& screen);
@@ -56,8 +61,9 @@ class Presenter {
 
   // The terminal's strings, looked up once; the colours expanded at their first use.
   struct Strings {
-    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell;
-    ParameterString foreground, background;
+    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell,
+        scroll_forward;
+    ParameterString foreground, background, scroll_region;
     std::array<std::optional<std::string>, 16> foregrounds, backgrounds;
   };
   // Changed cells of one row in one pen, written in one piece.
@@ -69,7 +75,8 @@ class Presenter {
     bool written = false;
   };
 
-  bool TooSmall() const;
+  int VisibleRows() const { return std::min(rows_, kRows); }
+  int VisibleColumns() const { return std::min(columns_, kColumns); }
   void LoadStrings();
   // Collects what brings the terminal up to date with `screen`, without writing it yet.
   void Update(const Screen& screen);
@@ -85,11 +92,12 @@ class Presenter {
   void MoveTo(int row, int column);
   // Returns the pen of the blank the terminal was cleared with.
   Pen Repaint(const Screen& screen);
+  void FollowScrolls(const Screen& screen);
   void CollectSpans(const Screen& screen, int row);
   // Writes the changes; the terminal is left in `last_pen` where a span needs it.
   void WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen);
   void WriteSpan(const Screen& screen, const Span& span);
-  void ShowSizeNotice();
+  void ShowSizeNotice(const Screen& screen);
   void Flush();
 
   Strings strings_;
@@ -110,8 +118,9 @@ class Presenter {
   bool notice_shown_ = false;  // the size notice stands, for this size
   bool foreign_ = false;
   unsigned clears_before_foreign_ = 0;
-  std::optional<Pen> pen_;  // unknown when empty
-  int cursor_row_ = -1;     // 0-based; -1 when unknown
+  unsigned scrolls_shown_ = 0;  // the model's scroll count at the last update
+  std::optional<Pen> pen_;      // unknown when empty
+  int cursor_row_ = -1;         // 0-based; -1 when unknown
   int cursor_column_ = -1;
   std::string out_;
   std::vector<Span> spans_;
