@@ -57,8 +57,9 @@ StagingFolder::~StagingFolder() {
 
 std::string ExplainDiskFailure(char drive, const std::vector<std::string>& lines) {
   const std::string name = std::string(1, drive) + ":";
-  const std::string setup = "in ~/.mtoolsrc with a line  drive " + std::string(1, Lower(drive)) +
-                            ": file=\"/dev/fd0\"  naming your floppy drive or a disk image";
+  const std::string setup =
+      "in ~/.mtoolsrc with a line  drive " + std::string(1, Lower(drive)) +
+      ": file=\"/path/to/floppy.img\"  naming a disk image or your floppy drive";
   const std::string said = lines.empty() ? "no message" : lines.front();
   if (Says(lines, "not supported"))
     return "Drive " + name + " is not set up: map it " + setup + ".";
