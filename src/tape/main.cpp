@@ -61,7 +61,6 @@ void Backup(const Arguments& arguments) {
         const auto file = sizes.find(name);
         if (file == sizes.end()) return;
         std::printf("  %-56s %10ju\n", DosName(arguments.drive, name).c_str(), file->second);
-        std::fflush(stdout);
         sizes.erase(file);
       });
   std::cout << files.size() << (files.size() == 1 ? " file, " : " files, ") << Megabytes(bytes)

@@ -48,17 +48,12 @@ void PositionTape(const Tape& tape, const std::vector<std::string>& operation) {
 
 std::vector<std::string> TarArguments(const std::string& tar, const std::string& archive,
                                       const fs::path& staging, const std::string& label) {
-  std::vector<std::string> argv = {tar,
-                                   "--create",
-                                   "--verbose",
-                                   "--force-local",
-                                   "--format=gnu",
-                                   "--sort=name",
-                                   "--quoting-style=literal",
-                                   "--file=" + archive,
-                                   "--label=" + label,
-                                   "--directory=" + staging.string(),
-                                   "--"};
+  std::vector<std::string> argv = {tar, "--create", "--verbose",
+                                   // The names in one buffered stream, not a write per name.
+                                   archive == "-" ? "--index-file=/dev/stderr" : "--index-file=-",
+                                   "--force-local", "--format=gnu", "--sort=name",
+                                   "--quoting-style=literal", "--file=" + archive,
+                                   "--label=" + label, "--directory=" + staging.string(), "--"};
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(staging))
     entries.push_back(entry.path().filename().string());
@@ -91,8 +86,6 @@ void AppendToFile(const Tape& tape, const std::vector<std::string>& argv,
   const off_t old_length = lseek(fd, 0, SEEK_END);
   try {
     RunTar(argv, fd, tape, on_file);
-    if (fsync(fd) != 0 && errno != EINVAL)
-      throw Failure{"Writing " + tape.path + " failed: " + Reason(errno) + "."};
   } catch (...) {
     [[maybe_unused]] const int cut = ftruncate(fd, old_length);
     close(fd);
@@ -119,7 +112,7 @@ void ReplaceFile(const Tape& tape, const std::vector<std::string>& argv,
   fchmod(fd, stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~umask_now);
   try {
     RunTar(argv, fd, tape, on_file);
-    if (fsync(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0)
+    if (rename(temporary.c_str(), target.c_str()) != 0)
       throw Failure{"Writing " + tape.path + " failed: " + Reason(errno) + "."};
   } catch (...) {
     close(fd);
