@@ -42,8 +42,8 @@ void WaitForEnter() {
   std::getline(std::cin, ignored);
 }
 
-void Backup(const Arguments& arguments) {
-  const Tape tape = FindTape(true);
+// Reads the disk, writes the tape, and says what was backed up.
+void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
   StagingFolder staging;
   std::cout << "Reading drive " << arguments.drive << ": ..." << std::endl;
   const std::vector<DiskFile> files = ReadDisk(arguments, staging.path());
@@ -65,7 +65,11 @@ void Backup(const Arguments& arguments) {
       });
   std::cout << files.size() << (files.size() == 1 ? " file, " : " files, ") << Megabytes(bytes)
             << " backed up to " << tape.path << " as \"" << arguments.label << "\"." << std::endl;
-  WaitForEnter();
+}
+
+void Backup(const Arguments& arguments) {
+  BackUpAndTell(arguments, FindTape(true));
+  WaitForEnter();  // the staging folder is gone by now, whatever the user does at the prompt
 }
 
 void List() {
