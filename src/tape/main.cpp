@@ -44,6 +44,7 @@ void WaitForEnter() {
 
 // Reads the disk, writes the tape, and says what was backed up.
 void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
+  PositionForBackup(tape, arguments.append);  // a tape that is not ready fails before the read
   StagingFolder staging;
   std::cout << "Reading drive " << arguments.drive << ": ..." << std::endl;
   const std::vector<DiskFile> files = ReadDisk(arguments, staging.path());

@@ -26,10 +26,12 @@ std::string Reason(int error) {
   return std::strerror(error);
 }
 
-std::string LastWords(const std::vector<std::string>& lines) {
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->rfind("tar: ", 0) == 0 && line->find("not recoverable") == std::string::npos)
-      return line->substr(5);
+// tar's first own message, leaving out the closing ones that only say it failed.
+std::string TarSays(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.rfind("tar: ", 0) == 0 && line.find("Exiting with failure") == std::string::npos &&
+        line.find("not recoverable") == std::string::npos)
+      return line.substr(5);
   }
   return lines.empty() ? "no message" : lines.back();
 }
@@ -73,7 +75,7 @@ void RunTar(const std::vector<std::string>& argv, int archive_fd, const Tape& ta
     throw Failure{"The backup was interrupted; the tape " + tape.path + " is as it was."};
   }
   if (written.status != 0) {
-    throw Failure{"Writing the backup to " + tape.path + " failed (" + LastWords(written.lines) +
+    throw Failure{"Writing the backup to " + tape.path + " failed (" + TarSays(written.lines) +
                   "); the backups already on it are as they were."};
   }
 }
@@ -155,6 +157,10 @@ Tape FindTape(bool for_writing) {
   return tape;
 }
 
+void PositionForBackup(const Tape& tape, bool append) {
+  if (tape.device) PositionTape(tape, {append ? "eod" : "rewind"});
+}
+
 void WriteBackup(const Tape& tape, const fs::path& staging, const std::string& label, bool append,
                  const std::function<void(const std::string&)>& on_file) {
   if (label.size() > kLongestHeaderLabel) {
@@ -163,7 +169,6 @@ void WriteBackup(const Tape& tape, const fs::path& staging, const std::string& l
   }
   const std::string tar = RequireTool("tar", "tar");
   if (tape.device) {
-    PositionTape(tape, {append ? "eod" : "rewind"});
     RunTar(TarArguments(tar, tape.path, staging, label), -1, tape, on_file);
   } else if (append) {
     AppendToFile(tape, TarArguments(tar, "-", staging, label), on_file);
@@ -218,7 +223,7 @@ std::vector<BackupEntry> ListBackups(const Tape& tape) {
     if (fs::file_size(tape.path, error) == 0 || error) return {};  // nothing written yet
     const ToolOutput listed = RunTool(argv);
     if (listed.status != 0)
-      throw Failure{"Cannot read the backups on " + tape.path + ": " + LastWords(listed.lines)};
+      throw Failure{"Cannot read the backups on " + tape.path + ": " + TarSays(listed.lines)};
     return ParseListing(listed.lines);
   }
   // On a tape each backup is a tape file of its own: go to each in turn until one cannot be read.

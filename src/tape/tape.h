@@ -20,8 +20,11 @@ struct Tape {
 // $TAPE, by default /dev/nst0 (non-rewinding, so that appending works), checked for use.
 Tape FindTape(bool for_writing);
 
-// Writes what `staging` holds as one backup; `on_file` gets each name as tar writes it.
-// A backup that fails leaves the backups already on the tape as they were.
+// On a tape device, winds the tape to where the backup goes: its end, or its start.
+void PositionForBackup(const Tape& tape, bool append);
+
+// Writes what `staging` holds as one backup (after PositionForBackup); `on_file` gets each name as
+// tar writes it. A backup that fails leaves the backups already on the tape as they were.
 void WriteBackup(const Tape& tape, const std::filesystem::path& staging, const std::string& label,
                  bool append, const std::function<void(const std::string&)>& on_file);
 

@@ -109,8 +109,11 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> arguments;
-  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  // The tool goes by its own name, as from a shell: its messages then start with "tar: ".
+  const std::string name = argv.front().substr(argv.front().rfind('/') + 1);
+  std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
+  for (auto argument = argv.begin() + 1; argument != argv.end(); ++argument)
+    arguments.push_back(const_cast<char*>(argument->c_str()));
   arguments.push_back(nullptr);
 
   ToolOutput output;
