@@ -9,81 +9,45 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-struct ParseCase {
-  Words words = {};
-  // What the parse gives: the error's start, or the backup's fields.
-  std::string error = {};
-  char drive = 'A';
-  std::string folder = {};
-  std::string pattern = "*.*";
-  bool subfolders = false;
-  bool append = false;
-  std::string label = {};
-};
+// A parse in one line: the backup's fields, or the start of the error.
+std::string Described(const ParsedArguments& parsed) {
+  if (!parsed.arguments) return "error: " + parsed.error;
+  const Arguments& a = *parsed.arguments;
+  std::string text = std::string(1, a.drive) + ": folder=" + a.folder + " pattern=" + a.pattern;
+  if (a.subfolders) text += " /s";
+  if (a.append) text += " /a";
+  return text + " label=" + a.label;
+}
 
 TEST(TapeArgumentsTest, WordsAndSwitches) {
-  const ParseCase cases[] = {
+  const std::string forty(40, 'x');
+  const std::pair<Words, std::string> cases[] = {
       // The front end's line, as its splitter delivers it.
-      {{"BACKUP", R"(A:\*.*)", "/s/a/T=DISK01"}, "", 'A', "", "*.*", true, true, "DISK01"},
-      {{"BACKUP", R"(B:\*.*)", "/s/a/T="}, "", 'B', "", "*.*", true, true, ""},
+      {{"BACKUP", R"(A:\*.*)", "/s/a/T=DISK01"}, "A: folder= pattern=*.* /s /a label=DISK01"},
+      {{"BACKUP", R"(B:\*.*)", "/s/a/T="}, "B: folder= pattern=*.* /s /a label="},
       // Either case, switches apart, a label with blanks, slashes and shell text.
       {{"backup", R"(b:\*.*)", "/S", "/A", "/t=my disk"},
-       "",
-       'B',
-       "",
-       "*.*",
-       true,
-       true,
-       "my disk"},
-      {{"BACKUP", "A:", "/T=AC/DC $(touch x)"},
-       "",
-       'A',
-       "",
-       "*.*",
-       false,
-       false,
-       "AC/DC $(touch x)"},
-      {{"BACKUP", R"(a:\DOCS\SUB\*.TXT)"}, "", 'A', "DOCS/SUB", "*.TXT"},
-      {{"BACKUP", "a:/DOCS/"}, "", 'A', "DOCS", "*.*"},
-      {{"BACKUP", "A:\\", "/T=" + std::string(40, 'x')},
-       "",
-       'A',
-       "",
-       "*.*",
-       false,
-       false,
-       std::string(40, 'x')},
+       "B: folder= pattern=*.* /s /a label=my disk"},
+      {{"BACKUP", "A:", "/T=AC/DC $(touch x)"}, "A: folder= pattern=*.* label=AC/DC $(touch x)"},
+      {{"BACKUP", R"(a:\DOCS\SUB\*.TXT)"}, "A: folder=DOCS/SUB pattern=*.TXT label="},
+      {{"BACKUP", "a:/DOCS/"}, "A: folder=DOCS pattern=*.* label="},
+      {{"BACKUP", "A:\\", "/T=" + forty}, "A: folder= pattern=*.* label=" + forty},
       // Refused, with exit status 2 and the usage.
-      {{}, "no command"},
-      {{"RESTORE"}, "unknown command RESTORE"},
-      {{"BACKUP"}, "BACKUP needs the disk"},
-      {{"BACKUP", R"(A:\*.*)", "/s/x/T=a"}, "unknown switch /x"},
-      {{"BACKUP", R"(A:\*.*)", "/T"}, "unknown switch /T"},
-      {{"BACKUP", R"(A:\*.*)", "/s/"}, "incomplete switch"},
-      {{"BACKUP", R"(\*.*)"}, "the disk to back up must start"},
-      {{"BACKUP", "A:", "B:"}, "BACKUP reads one disk"},
-      {{"BACKUP", "A:", "/T=" + std::string(41, 'x')}, "the label is longer than 40"},
-      {{"LIST", "now"}, "LIST takes no more words"},
+      {{}, "error: no command"},
+      {{"RESTORE"}, "error: unknown command RESTORE"},
+      {{"BACKUP"}, "error: BACKUP needs the disk"},
+      {{"BACKUP", R"(A:\*.*)", "/s/x/T=a"}, "error: unknown switch /x"},
+      {{"BACKUP", R"(A:\*.*)", "/T"}, "error: unknown switch /T"},
+      {{"BACKUP", R"(A:\*.*)", "/s/"}, "error: incomplete switch"},
+      {{"BACKUP", R"(\*.*)"}, "error: the disk to back up must start"},
+      {{"BACKUP", "A:", "B:"}, "error: BACKUP reads one disk"},
+      {{"BACKUP", "A:", "/T=" + forty + "x"}, "error: the label is longer than 40"},
+      {{"LIST", "now"}, "error: LIST takes no more words"},
   };
-  for (const ParseCase& c : cases) {
-    std::string joined;
-    for (const auto& word : c.words) joined += word + " ";
-    SCOPED_TRACE(joined);
-    const ParsedArguments parsed = ParseArguments(c.words);
-    if (!c.error.empty()) {
-      EXPECT_FALSE(parsed.arguments);
-      EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error);
-      continue;
-    }
-    ASSERT_TRUE(parsed.arguments) << parsed.error;
-    const Arguments& a = *parsed.arguments;
-    EXPECT_EQ(a.command, Command::kBackup);
-    EXPECT_EQ(a.drive, c.drive);
-    EXPECT_EQ(a.folder, c.folder);
-    EXPECT_EQ(a.pattern, c.pattern);
-    EXPECT_EQ(a.subfolders, c.subfolders);
-    EXPECT_EQ(a.append, c.append);
-    EXPECT_EQ(a.label, c.label);
+  for (const auto& [words, expected] : cases) {
+    const std::string described = Described(ParseArguments(words));
+    EXPECT_EQ(described.substr(0, expected.size()), expected) << words.size();
+    if (expected.rfind("error: ", 0) != 0) EXPECT_EQ(described, expected);
   }
   EXPECT_EQ(ParseArguments({"list"}).arguments->command, Command::kList);
   EXPECT_EQ(ParseArguments({"/?"}).arguments->command, Command::kHelp);
