@@ -47,7 +47,9 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
   for (const auto& [words, expected] : cases) {
     const std::string described = Described(ParseArguments(words));
     EXPECT_EQ(described.substr(0, expected.size()), expected) << words.size();
-    if (expected.rfind("error: ", 0) != 0) EXPECT_EQ(described, expected);
+    if (expected.rfind("error: ", 0) != 0) {
+      EXPECT_EQ(described, expected);
+    }
   }
   EXPECT_EQ(ParseArguments({"list"}).arguments->command, Command::kList);
   EXPECT_EQ(ParseArguments({"/?"}).arguments->command, Command::kHelp);
