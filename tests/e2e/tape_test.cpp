@@ -249,15 +249,37 @@ TEST_F(TapeBackupTest, AFailedBackupIsCutBackToTheOldLength) {
   ASSERT_EQ(ListTape(tape).size(), 1u);
 }
 
-TEST_F(TapeBackupTest, UnknownWordsGiveTheUsage) {
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"RESTORE"}, {"BACKUP", R"(A:\*.*)", "/s/q"}}) {
-    std::vector<std::string> command = {TAPE_EXE_BINARY};
-    command.insert(command.end(), words.begin(), words.end());
-    const Ran ran = RunProgram(command);
-    EXPECT_EQ(ran.status, 2);
-    EXPECT_NE(ran.output.find("usage: TAPE.EXE BACKUP"), std::string::npos) << ran.output;
+// Run by hand: each failure ends with its status and one line that says what to do.
+TEST_F(TapeBackupTest, FailuresSayWhatToDo) {
+  MakeFloppy();
+  const fs::path empty = directory / "empty";
+  fs::create_directories(empty);
+  const std::string mtoolsrc = "MTOOLSRC=" + (directory / "mtoolsrc").string();
+  const std::string to_file = "TAPE=" + tape.string();
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{TAPE_EXE_BINARY, "RESTORE"}, 2, "unknown command RESTORE\nusage: TAPE.EXE BACKUP"},
+      {{TAPE_EXE_BINARY, "BACKUP", R"(A:\*.*)", "/s/q"}, 2, "unknown switch /q\nusage:"},
+      {{"env", "PATH=" + empty.string(), mtoolsrc, to_file, TAPE_EXE_BINARY, "BACKUP", "A:"},
+       1,
+       "TAPE.EXE: mcopy was not found on PATH: install the mtools package"},
+      {{"env", mtoolsrc, "TAPE=" + empty.string(), TAPE_EXE_BINARY, "BACKUP", "A:"},
+       1,
+       "is a folder: set TAPE to a tape device or to a file"},
+      {{"env", mtoolsrc, to_file, TAPE_EXE_BINARY, "BACKUP", R"(A:\*.XYZ)", "/s"},
+       1,
+       "No file on drive A: matches *.XYZ; nothing was backed up."},
+  };
+  for (const Case& c : cases) {
+    const Ran ran = RunProgram(c.command);
+    EXPECT_EQ(ran.status, c.status) << ran.output;
+    EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
   }
+  EXPECT_FALSE(fs::exists(tape));
 }
 
 // tapefront without its helper folder and without a TAPE.EXE: the notice says where it looked.
