@@ -108,11 +108,12 @@ class Presenter {
   std::string line_set_;  // the terminal's acsc pairs
   bool back_color_erase_ = false;
   bool last_cell_scrolls_ = false;
-  std::string repeat_;  // repeats one character, as a format
+  ParameterString repeat_;  // repeats one character
   CursorMoves moves_;
   std::array<Glyph, 256> glyphs_;
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
+  static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};  // a row stamp no screen has
   std::array<std::uint64_t, kRows> shown_stamps_{};  // the screen's row stamps when last shown
   bool valid_ = false;
   bool notice_shown_ = false;  // the size notice stands, for this size
