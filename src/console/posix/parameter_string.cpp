@@ -5,15 +5,6 @@
 #include "console/posix/terminfo.h"
 
 namespace tapefront {
-namespace {
-
-int Digits(int value) {
-  if (value >= 0 && value < 10) return 1;
-  if (value >= 0 && value < 100) return 2;
-  return static_cast<int>(std::to_string(value).size());
-}
-
-}  // namespace
 
 ParameterString::ParameterString(std::string format) : format_(std::move(format)) {
   simple_ = !format_.empty() && Parse();
@@ -63,10 +54,8 @@ std::string ParameterString::operator()(int first, int second) const {
   return text;
 }
 
-int ParameterString::Length(int first, int second) const {
-  if (!simple_) return static_cast<int>((*this)(first, second).size());
-  return literal_length_ + (uses_[1] ? Digits(first + increment_) : 0) +
-         (uses_[2] ? Digits(second + increment_) : 0);
+int ParameterString::ExpandedLength(int first, int second) const {
+  return static_cast<int>((*this)(first, second).size());
 }
 
 }  // namespace tapefront

@@ -16,7 +16,11 @@ class ParameterString {
   // The string with its parameters filled in; empty when the terminal lacks it.
   std::string operator()(int first, int second = 0) const;
   // Its length, without building it where the form is simple.
-  int Length(int first, int second = 0) const;
+  int Length(int first, int second = 0) const {
+    if (!simple_) return ExpandedLength(first, second);
+    return literal_length_ + (uses_[1] ? Digits(first + increment_) : 0) +
+           (uses_[2] ? Digits(second + increment_) : 0);
+  }
 
  private:
   struct Piece {
@@ -24,6 +28,12 @@ class ParameterString {
     int parameter = 0;  // the parameter printed in decimal after `text` (1 or 2); 0 for none
   };
   bool Parse();
+  int ExpandedLength(int first, int second) const;
+  static int Digits(int value) {
+    if (value >= 0 && value < 10) return 1;
+    if (value >= 0 && value < 100) return 2;
+    return static_cast<int>(std::to_string(value).size());
+  }
 
   std::string format_;
   bool simple_ = false;

@@ -178,6 +178,12 @@ Presenter::Pen Presenter::PenOf(const Cell& cell) const {
   return pen;
 }
 
+Presenter::Glyph::Glyph(std::string_view glyph_bytes, bool in_line_set)
+    : size(static_cast<std::uint8_t>(std::min(glyph_bytes.size(), bytes.size()))),
+      line_set(in_line_set) {
+  std::copy_n(glyph_bytes.begin(), size, bytes.begin());
+}
+
 Presenter::Glyph Presenter::GlyphOf(std::uint8_t byte) const {
   if (utf8_) return {byte == 0 ? std::string(" ") : Utf8(Cp437Glyph(byte).unicode), false};
   const char letter = LineSetLetter(byte);
@@ -203,11 +209,12 @@ const std::string& Presenter::Color(bool foreground, int color) {
 }
 
 int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
+  const std::uint32_t pens = (from ? from->Key() : 0xFFFFu) << 16 | to.Key();
   for (const auto& known : pen_change_costs_) {
-    if (known.to == to && known.from == from) return known.length;
+    if (known.pens == pens) return known.length;
   }
   const int length = static_cast<int>(PenChange(from, to).size());
-  pen_change_costs_.push_back({from, to, length});
+  pen_change_costs_.push_back({pens, length});
   return length;
 }
 

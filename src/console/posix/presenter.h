@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/posix/cursor_moves.h"
@@ -52,9 +53,18 @@ class Presenter {
     bool reverse = false;
     bool line_set = false;  // the terminal's alternate (line drawing) character set
     bool operator==(const Pen&) const = default;
+    // The pen in 14 bits.
+    std::uint16_t Key() const {
+      return static_cast<std::uint16_t>((foreground + 1) | (background + 1) << 5 | bold << 10 |
+                                        blink << 11 | reverse << 12 | line_set << 13);
+    }
   };
+  // A glyph's bytes in the terminal's character set, at most four.
   struct Glyph {
-    std::string bytes;
+    Glyph() = default;
+    Glyph(std::string_view glyph_bytes, bool in_line_set);
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
     bool line_set = false;
   };
   enum class ColorMode { kSixteen, kEight, kNone };
@@ -126,8 +136,7 @@ class Presenter {
   std::string out_;
   std::vector<Span> spans_;
   struct PenChangeCost {
-    std::optional<Pen> from;
-    Pen to;
+    std::uint32_t pens;  // the two pens' keys
     int length;
   };
   std::vector<PenChangeCost> pen_change_costs_;  // the few pairs a screen uses

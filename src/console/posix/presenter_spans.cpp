@@ -51,7 +51,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
       int end = column;
       int bytes = 0;
       while (end < columns && !changed(end) && end - column < kLongestBridge && in_pen(end)) {
-        bytes += static_cast<int>(glyphs_[cells[end].glyph].bytes.size());
+        bytes += glyphs_[cells[end].glyph].size;
         ++end;
       }
       if (end == columns || !changed(end) || bytes >= moves_.Length(row, column, row, end)) {
@@ -118,14 +118,15 @@ void Presenter::WriteSpan(const Screen& screen, const Span& span) {
   while (column < span.end) {
     const Cell& cell = cells[column];
     const Glyph& glyph = glyphs_[cell.glyph];
-    int run = 1;
-    while (column + run < span.end && cells[column + run] == cell) ++run;
     // Only single-byte glyphs are repeated, as ncurses does: terminals that take "rep" for
     // ASCII do not all repeat a multibyte character.
-    if (run >= kShortestRepeat && !repeat_.empty() && glyph.bytes.size() == 1) {
+    const bool repeatable = glyph.size == 1 && !repeat_.empty();
+    int run = 1;
+    while (repeatable && column + run < span.end && cells[column + run] == cell) ++run;
+    if (run >= kShortestRepeat) {
       out_ += repeat_(static_cast<unsigned char>(glyph.bytes[0]), run);
     } else {
-      out_ += glyph.bytes;
+      out_.append(glyph.bytes.data(), glyph.size);
       run = 1;
     }
     for (int at = column; at < column + run; ++at) shown_[span.row][at] = cell;
