@@ -14,6 +14,9 @@ struct CommandResult {
   int exit_code = 0;
   int signal = 0;
   bool Succeeded() const { return exit_code == 0 && signal == 0; }
+  // The exit code as a user reads it: in decimal, but in hex where it is an NTSTATUS with the
+  // top bit set (0xC000013A: ended by Ctrl-C), as Windows reports a process it ended.
+  std::string ExitCodeText() const;
 };
 
 class Console {
