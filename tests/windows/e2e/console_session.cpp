@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr auto kScreenTimeout = 15s;
+constexpr auto kScreenTimeout = 10s;
 constexpr auto kStartTimeout = 30s;
 
 // Wine shows the Linux root as drive Z:.
@@ -103,8 +103,7 @@ std::string ConsoleSession::FakeComspec() {
 }
 
 ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
-    : socket_("tapefront-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(GetTickCount64()) + "-" + name),
+    : socket_(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64())),
       work_(std::string(E2E_WORK) + "/" + name) {
   const fs::path work(Wide(WindowsPath(work_)));
   fs::remove_all(work);
@@ -146,9 +145,16 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
 ConsoleSession::~ConsoleSession() {
   if (attached_) FreeConsole();
   Tmux({"kill-server"});
+  // The server's socket, which it leaves behind when ended from here.
+  for (const auto& entry : fs::directory_iterator(fs::path(Wide(WindowsPath(E2E_WORK))))) {
+    if (entry.path().filename().wstring().starts_with(L"tmux-"))
+      fs::remove(entry.path() / Wide(socket_));
+  }
 }
 
 void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
+  // The sockets live with the tests' files, not with other users of tmux.
+  SetEnvironmentVariableW(L"TMUX_TMPDIR", Wide(E2E_WORK).c_str());
   std::vector<std::string> all = {"-L", socket_};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int exit_code = RunAndWait(TMUX_PROGRAM, all);

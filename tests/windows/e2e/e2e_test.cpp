@@ -37,28 +37,28 @@ TEST_F(WindowsSessionTest, FirstScreenFocusRingAndDriveChoice) {
   ConsoleSession session(Name());
   ASSERT_TRUE(session.Started());
   std::vector<std::string> keys;
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "the first screen";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "the first screen";
 
   session.Inject(kDownPress);
   keys.push_back(kDown);
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "drive B: chosen";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "drive B: chosen";
   session.Inject(kUpPress);
   session.Inject(kDownPress);
   keys.insert(keys.end(), {kUp, kDown});
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "A: and back to B:";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "A: and back to B:";
 
   // Around the ring forwards with Tab, backwards with Shift-Tab; Ctrl-C (a key, as the console
   // delivers it in raw mode) and F1 have no use and change nothing.
   for (int box = 0; box < 4; ++box) {
     session.Inject(kTabPress);
     keys.push_back(kTab);
-    EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "Tab " << box + 1;
+    ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "Tab " << box + 1;
   }
   session.Inject(kShiftTabPress);
   session.Inject(kCtrlCPress);
   session.Inject(kF1Press);
   keys.insert(keys.end(), {kShiftTab, "\x03", kF1});
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "Shift-Tab to the exit box";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "Shift-Tab to the exit box";
 }
 
 TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
@@ -69,12 +69,12 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
   session.Type(L"DISK01\u00e9");  // é: code page 437 byte 130
   std::vector<std::string> keys = {kDown, kTab};
   keys = keys + Keys("DISK01\x82");
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "the label typed";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "the label typed";
 
   session.Inject(kEnterPress);
   session.Inject(kEnterPress);
   keys.insert(keys.end(), {kEnter, kEnter});
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "rebuilt after the backup";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "rebuilt after the backup";
   const std::vector<std::string> expected = {"\"" + ConsoleSession::FakeComspec() +
                                              "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\""};
   EXPECT_EQ(session.ReceivedCommandLines(), expected);
@@ -97,7 +97,7 @@ TEST_F(WindowsSessionTest, AFailingCommandLeavesItsOutputAndTheNotice) {
 
   session.Type(L"x");
   keys.push_back("x");
-  EXPECT_TRUE(session.Shows(ModelAfter(keys, {{static_cast<int>(0xC000013Au), 0}})))
+  ASSERT_TRUE(session.Shows(ModelAfter(keys, {{static_cast<int>(0xC000013Au), 0}})))
       << "rebuilt after the notice";
 }
 
@@ -107,7 +107,7 @@ TEST_F(WindowsSessionTest, TheClosingScreenAndExitCodeZero) {
   session.Inject(kShiftTabPress);
   session.Inject(kEnterPress);
   const std::vector<std::string> keys = {kShiftTab, kEnter};
-  EXPECT_TRUE(session.Shows(ModelAfter(keys))) << "the closing screen";
+  ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "the closing screen";
   session.Type(L"y");
   EXPECT_EQ(session.ExitCode(), 0);
 }
