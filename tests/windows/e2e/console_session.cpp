@@ -98,7 +98,7 @@ std::string CellText(const CHAR_INFO& cell) {
 
 }  // namespace
 
-std::string ConsoleSession::FakeComspec() {
+std::string FakeComspec() {
   return WindowsPath(FAKE_COMSPEC);
 }
 
@@ -117,7 +117,7 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
        << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
        << " FAKE_STATUS=" << ShellQuoted(options.fake_status) << " " << WINE_PROGRAM << " "
        << ShellQuoted(LAUNCHER) << " " << ShellQuoted(WindowsPath(work_ + "/pid")) << " "
-       << ShellQuoted(options.fake_comspec ? FakeComspec() : "-") << " "
+       << ShellQuoted(options.comspec) << " "
        << ShellQuoted(WindowsPath(TAPEFRONT)) << "; echo $? > exit";
   Tmux({"-f", work_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
         pane.str()});
@@ -247,8 +247,22 @@ std::string ConsoleSession::RowText(int row) {
   return text;
 }
 
-std::optional<int> ConsoleSession::ExitCode() {
-  const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+bool ConsoleSession::Blinks(int row, int column) {
+  std::vector<WORD> seen;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<CHAR_INFO> cells = Read();
+    if (cells.empty()) return false;
+    const WORD attributes = cells[(row - 1) * kColumns + column - 1].Attributes;
+    if (seen.empty() || seen.back() != attributes) seen.push_back(attributes);
+    if (seen.size() >= 3) return true;  // shown, hidden, shown again: a timer, not one change
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+std::optional<int> ConsoleSession::ExitCode(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = ReadFile(work_ + "/exit");
     if (!text.empty() && text.back() == '\n') return std::stoi(text);

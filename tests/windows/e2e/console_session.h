@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 
 namespace tapefront::test_support {
 
+// The fake interpreter as a COMSPEC value names it.
+std::string FakeComspec();
+
 struct SessionOptions {
-  bool fake_comspec = true;  // COMSPEC names the fake interpreter
+  std::string comspec = FakeComspec();  // "-": not set
   std::string fake_status = "0";
 };
 
@@ -50,12 +54,12 @@ class ConsoleSession {
   ::testing::AssertionResult Shows(const Screen& model);
   // One row of the console buffer as text (UTF-8).
   std::string RowText(int row);
-  // The exit code of tapefront.exe once it has ended.
-  std::optional<int> ExitCode();
+  // The exit code of tapefront.exe once it has ended, waiting up to `timeout` for that.
+  std::optional<int> ExitCode(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The command lines the fake interpreter received, as UTF-8.
   std::vector<std::string> ReceivedCommandLines();
-  // The fake interpreter as its COMSPEC value names it.
-  static std::string FakeComspec();
+  // Whether `row`, `column` shows both blink phases within two seconds.
+  bool Blinks(int row, int column);
 
  private:
   std::vector<CHAR_INFO> Read();

@@ -75,7 +75,7 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
   session.Inject(kEnterPress);
   keys.insert(keys.end(), {kEnter, kEnter});
   ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "rebuilt after the backup";
-  const std::vector<std::string> expected = {"\"" + ConsoleSession::FakeComspec() +
+  const std::vector<std::string> expected = {"\"" + FakeComspec() +
                                              "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\""};
   EXPECT_EQ(session.ReceivedCommandLines(), expected);
 }
@@ -110,6 +110,29 @@ TEST_F(WindowsSessionTest, TheClosingScreenAndExitCodeZero) {
   ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "the closing screen";
   session.Type(L"y");
   EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// An interpreter that cannot be started is fatal: the report where the output stood, a key, and
+// the console given back.
+TEST_F(WindowsSessionTest, AnInterpreterThatCannotStartIsReported) {
+  ConsoleSession session(Name(), {.comspec = "Z:\\nowhere\\missing.exe"});
+  ASSERT_TRUE(session.Started());
+  session.Inject(kTabPress);
+  session.Inject(kTabPress);
+  session.Inject(kEnterPress);
+  const std::string report = "Illegal function call in RunCommand";
+  const std::string hit_any_key = "Hit any key to return to system";
+  for (int tries = 0; tries < 100 && session.RowText(4).rfind(hit_any_key, 0) != 0; ++tries)
+    Sleep(100);
+  EXPECT_EQ(session.RowText(2).substr(0, report.size()), report);
+  EXPECT_EQ(session.RowText(4).substr(0, hit_any_key.size()), hit_any_key);
+  // Keys typed during the report's short pause are discarded: press until one is taken.
+  std::optional<int> exit_code;
+  for (int tries = 0; tries < 20 && !exit_code; ++tries) {
+    session.Type(L"q");
+    exit_code = session.ExitCode(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(exit_code, 1);
 }
 
 }  // namespace
