@@ -26,7 +26,8 @@ Screen& Model() {
 std::string CommandResult::ExitCodeText() const {
   if (exit_code >= 0) return std::to_string(exit_code);
   char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(exit_code)));
+  std::snprintf(hex, sizeof hex, "0x%08X",
+                static_cast<unsigned>(static_cast<std::uint32_t>(exit_code)));
   return hex;
 }
 

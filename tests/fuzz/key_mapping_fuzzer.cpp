@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event.key_down = (data[0] & 1) != 0;
     event.virtual_key = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
     event.character = static_cast<char16_t>(data[3] | (data[4] << 8));
-    event.control_keys = static_cast<std::uint32_t>(data[5] | (data[6] << 8) | (data[7] << 16) |
-                                                    (data[8] << 24));
+    event.control_keys =
+        static_cast<std::uint32_t>(data[5] | (data[6] << 8) | (data[7] << 16) | (data[8] << 24));
     const std::string key = tapefront::KeyTextOf(event);
     Check(key.size() <= 1 || (key.size() == 2 && key[0] == '\0' && key[1] != '\0'),
           "no key, one character, or NUL and a scan code");

@@ -21,7 +21,9 @@ class CellFrameTest : public ::testing::Test {
 TEST_F(CellFrameTest, GlyphsAsUnicodeAndColoursAsTheConsoleAttribute) {
   screen.SetColor(14, 1);
   screen.MoveCursor(3, 5);
-  screen.WriteText("\xda\x10" "A");
+  screen.WriteText(
+      "\xda\x10"
+      "A");
   screen.SetColor(0, 15);  // background 15 shows as 7; bit 7 would be a bright background
   screen.WriteText("\x82");
   const CellFrame frame = MakeCellFrame(screen, false);

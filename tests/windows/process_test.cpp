@@ -26,7 +26,8 @@ fs::path HereDirectory() {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::temp_directory_path() / ("tapefront-process-" + std::to_string(GetCurrentProcessId()));
+    work_ =
+        fs::temp_directory_path() / ("tapefront-process-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(work_);
     log_ = work_ / "log";
     fs::remove(log_);
@@ -60,8 +61,8 @@ TEST_F(ProcessTest, TheInterpreterGetsSlashCAndTheLineConvertedFromCodePage437) 
   const InterpreterRun run = RunThroughInterpreter("TAPE.EXE BACKUP B:\\*.* /s/a/T=\"D\x82\xe1\"");
   EXPECT_EQ(run.error, 0u);
   EXPECT_TRUE(run.result.Succeeded());
-  const std::vector<std::string> expected = {"\"" + fake_.string() +
-                                             "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"D\xc3\xa9\xc3\x9f\""};
+  const std::vector<std::string> expected = {
+      "\"" + fake_.string() + "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"D\xc3\xa9\xc3\x9f\""};
   EXPECT_EQ(Received(), expected);
 }
 

@@ -24,16 +24,15 @@ std::optional<std::string> ConsoleBuffer::TakeOver() {
   if (!IsConsole(original_output_)) return "standard output is not a console";
   GetConsoleMode(input_, &original_input_mode_);
   // The buffer shown now, whichever handle standard output is, is the one to show again.
-  original_screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+  original_screen_ =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (original_screen_ == INVALID_HANDLE_VALUE) return "the console's screen cannot be opened";
 
   // Inheritable, so that a command writes on it.
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  own_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                   CONSOLE_TEXTMODE_BUFFER, nullptr);
+  own_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inheritable, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (own_ == INVALID_HANDLE_VALUE) return "the console cannot make a screen buffer";
   if (!Size80x25()) {
     CloseHandle(own_);
@@ -106,7 +105,8 @@ void ConsoleBuffer::LendStandardHandles(bool lend) {
 
 void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes) {
   SetConsoleTextAttribute(own_, attributes);
-  SetConsoleCursorPosition(own_, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
+  SetConsoleCursorPosition(own_,
+                           COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
   SetCursorShown(true);
   LendStandardHandles(true);
   SetConsoleMode(input_, original_input_mode_);
@@ -115,7 +115,7 @@ void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes)
 std::pair<int, int> ConsoleBuffer::TakeBackFromCommand() {
   LendStandardHandles(false);
   SetConsoleMode(input_, (original_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
-  FlushConsoleInputBuffer(input_);  // keys typed during the command were meant for it
+  FlushConsoleInputBuffer(input_);     // keys typed during the command were meant for it
   SetConsoleActiveScreenBuffer(own_);  // in case the command showed another one
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(own_, &info);

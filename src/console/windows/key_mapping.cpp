@@ -19,17 +19,17 @@ struct ExtendedCodes {
 
 // The PC BIOS codes; Shift leaves the cursor and editing keys as they are.
 constexpr std::array<ExtendedCodes, 22> kExtendedKeys = {{
-    {k::kF1 + 0, 59, 84, 94, 104},   {k::kF1 + 1, 60, 85, 95, 105},
-    {k::kF1 + 2, 61, 86, 96, 106},   {k::kF1 + 3, 62, 87, 97, 107},
-    {k::kF1 + 4, 63, 88, 98, 108},   {k::kF1 + 5, 64, 89, 99, 109},
-    {k::kF1 + 6, 65, 90, 100, 110},  {k::kF1 + 7, 66, 91, 101, 111},
-    {k::kF1 + 8, 67, 92, 102, 112},  {k::kF1 + 9, 68, 93, 103, 113},
+    {k::kF1 + 0, 59, 84, 94, 104},     {k::kF1 + 1, 60, 85, 95, 105},
+    {k::kF1 + 2, 61, 86, 96, 106},     {k::kF1 + 3, 62, 87, 97, 107},
+    {k::kF1 + 4, 63, 88, 98, 108},     {k::kF1 + 5, 64, 89, 99, 109},
+    {k::kF1 + 6, 65, 90, 100, 110},    {k::kF1 + 7, 66, 91, 101, 111},
+    {k::kF1 + 8, 67, 92, 102, 112},    {k::kF1 + 9, 68, 93, 103, 113},
     {k::kF1 + 10, 133, 135, 137, 139}, {k::kF1 + 11, 134, 136, 138, 140},
-    {k::kHome, 71, 71, 119, 151},    {k::kUp, 72, 72, 141, 152},
-    {k::kPageUp, 73, 73, 132, 153},  {k::kLeft, 75, 75, 115, 155},
-    {k::kRight, 77, 77, 116, 157},   {k::kEnd, 79, 79, 117, 159},
-    {k::kDown, 80, 80, 145, 160},    {k::kPageDown, 81, 81, 118, 161},
-    {k::kInsert, 82, 82, 146, 162},  {k::kDelete, 83, 83, 147, 163},
+    {k::kHome, 71, 71, 119, 151},      {k::kUp, 72, 72, 141, 152},
+    {k::kPageUp, 73, 73, 132, 153},    {k::kLeft, 75, 75, 115, 155},
+    {k::kRight, 77, 77, 116, 157},     {k::kEnd, 79, 79, 117, 159},
+    {k::kDown, 80, 80, 145, 160},      {k::kPageDown, 81, 81, 118, 161},
+    {k::kInsert, 82, 82, 146, 162},    {k::kDelete, 83, 83, 147, 163},
 }};
 
 // PC scan codes of the letter keys, for Alt+letter.
@@ -56,8 +56,11 @@ std::optional<std::string> ExtendedKeyText(std::uint16_t virtual_key, bool alt, 
 std::optional<std::string> EditingKeyText(std::uint16_t virtual_key, bool alt, bool ctrl,
                                           bool shift) {
   switch (virtual_key) {
-    case k::kTab: return alt ? ExtendedKey(165) : ctrl ? ExtendedKey(148) : shift ? ExtendedKey(15)
-                                                                                : Character('\t');
+    case k::kTab:
+      return alt     ? ExtendedKey(165)
+             : ctrl  ? ExtendedKey(148)
+             : shift ? ExtendedKey(15)
+                     : Character('\t');
     case k::kReturn: return alt ? ExtendedKey(28) : ctrl ? Character('\n') : Character('\r');
     case k::kEscape: return alt ? ExtendedKey(1) : Character('\x1b');
     case k::kBack: return alt ? ExtendedKey(14) : Character('\b');

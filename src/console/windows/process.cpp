@@ -13,8 +13,8 @@ namespace tapefront {
 
 std::wstring InterpreterPath() {
   std::wstring value(32768, L'\0');
-  const DWORD length = GetEnvironmentVariableW(L"COMSPEC", value.data(),
-                                               static_cast<DWORD>(value.size()));
+  const DWORD length =
+      GetEnvironmentVariableW(L"COMSPEC", value.data(), static_cast<DWORD>(value.size()));
   if (length > 0 && length < value.size()) {
     value.resize(length);
     return value;
@@ -43,8 +43,8 @@ InterpreterRun RunThroughInterpreter(std::string_view line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(interpreter.c_str(), command_line->data(), nullptr, nullptr, TRUE, 0,
-                      nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(interpreter.c_str(), command_line->data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &startup, &process)) {
     return {GetLastError(), {}};
   }
   CloseHandle(process.hThread);

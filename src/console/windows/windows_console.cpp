@@ -104,9 +104,9 @@ void WindowsConsole::ReadEvents() {
       }
       if (record.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-      std::string text = KeyTextOf({key.bKeyDown != FALSE, key.wVirtualKeyCode,
-                                    static_cast<char16_t>(key.uChar.UnicodeChar),
-                                    key.dwControlKeyState});
+      std::string text =
+          KeyTextOf({key.bKeyDown != FALSE, key.wVirtualKeyCode,
+                     static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
       if (text.empty()) continue;
       for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat)
         ready_keys_.push_back(text);

@@ -75,8 +75,8 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return -1;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -117,8 +117,8 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
        << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
        << " FAKE_STATUS=" << ShellQuoted(options.fake_status) << " " << WINE_PROGRAM << " "
        << ShellQuoted(LAUNCHER) << " " << ShellQuoted(WindowsPath(work_ + "/pid")) << " "
-       << ShellQuoted(options.comspec) << " "
-       << ShellQuoted(WindowsPath(TAPEFRONT)) << "; echo $? > exit";
+       << ShellQuoted(options.comspec) << " " << ShellQuoted(WindowsPath(TAPEFRONT))
+       << "; echo $? > exit";
   Tmux({"-f", work_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
         pane.str()});
 
@@ -162,8 +162,9 @@ void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
 }
 
 void ConsoleSession::Inject(const KeyPress& key) {
-  HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   INPUT_RECORD records[2]{};
   for (int at = 0; at < 2; ++at) {
     records[at].EventType = KEY_EVENT;
@@ -194,8 +195,9 @@ void ConsoleSession::Type(const std::wstring& text) {
 std::vector<CHAR_INFO> ConsoleSession::Read() {
   std::vector<CHAR_INFO> cells(kRows * kColumns);
   // Opened anew each time: CONOUT$ is the buffer active now.
-  HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
   if (!ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region))
     cells.clear();

@@ -75,8 +75,8 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
   session.Inject(kEnterPress);
   keys.insert(keys.end(), {kEnter, kEnter});
   ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "rebuilt after the backup";
-  const std::vector<std::string> expected = {"\"" + FakeComspec() +
-                                             "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\""};
+  const std::vector<std::string> expected = {
+      "\"" + FakeComspec() + "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\""};
   EXPECT_EQ(session.ReceivedCommandLines(), expected);
 }
 
@@ -90,8 +90,7 @@ TEST_F(WindowsSessionTest, AFailingCommandLeavesItsOutputAndTheNotice) {
   const std::string notice =
       "The backup command ended with status 0xC000013A. Press any key to continue.";
   // The command's own line stays; the notice follows where it left the cursor.
-  for (int tries = 0; tries < 100 && session.RowText(2).rfind(notice, 0) != 0; ++tries)
-    Sleep(100);
+  for (int tries = 0; tries < 100 && session.RowText(2).rfind(notice, 0) != 0; ++tries) Sleep(100);
   EXPECT_EQ(session.RowText(1), "fake backup" + std::string(69, ' '));
   EXPECT_EQ(session.RowText(2), notice + std::string(80 - notice.size(), ' '));
 
