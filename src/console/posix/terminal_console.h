@@ -29,6 +29,8 @@ class TerminalConsole : public Console {
 
  private:
   void Present();
+  bool RefusedForSize(const std::string& key);
+  [[noreturn]] void EndBySignal(int signal_number);
   // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it.
   void ReadInput(int timeout_ms);
   std::optional<std::string> NextKey();
@@ -36,6 +38,7 @@ class TerminalConsole : public Console {
   void Suspend();
   void HandOver();
   void TakeBack();
+  void KeepKeysTypedMeanwhile();
   void AskCursorPosition();
   void LoadTerminalKeys();
 

@@ -21,8 +21,9 @@ void TerminalModes::Remember() {
 
 void TerminalModes::TakeOver() {
   if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_);
-  // Cursor keys in their normal form, whatever an earlier program left.
-  WriteOut(Capability("smcup") + Capability("rmkx") + Capability("civis"));
+  // Cursor keys in their normal form, whatever an earlier program left; the line drawing set
+  // enabled where the terminal needs that first.
+  WriteOut(Capability("smcup") + Capability("rmkx") + Capability("civis") + Capability("enacs"));
   taken_over_ = true;
 }
 
@@ -40,7 +41,7 @@ void TerminalModes::LendToCommand() {
 
 void TerminalModes::TakeBackFromCommand() {
   if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_);
-  WriteOut(Capability("civis"));
+  WriteOut(Capability("civis") + Capability("enacs"));  // the command may have changed the sets
 }
 
 void TerminalModes::ReadSize() {
