@@ -1,5 +1,5 @@
 // Arbitrary console key events into the key mapping: every event yields no key, one character,
-// or NUL and a scan code, and a key release never yields a key.
+// or NUL and a scan code (0 for a refused character), and a key release never yields a key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event.control_keys =
         static_cast<std::uint32_t>(data[5] | (data[6] << 8) | (data[7] << 16) | (data[8] << 24));
     const std::string key = tapefront::KeyTextOf(event);
-    Check(key.size() <= 1 || (key.size() == 2 && key[0] == '\0' && key[1] != '\0'),
+    Check(key.size() <= 1 || (key.size() == 2 && key[0] == '\0'),
           "no key, one character, or NUL and a scan code");
     Check(key.size() != 1 || key[0] != '\0', "no lone NUL");
     Check(event.key_down || key.empty(), "no key on a release");

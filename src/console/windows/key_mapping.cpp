@@ -73,8 +73,11 @@ std::string CharacterText(char16_t character) {
   if (character == 0x7F) return Character('\b');  // as terminals send Backspace
   if (character < 0x80) return Character(static_cast<char>(character));
   if (character < 0xA0) return {};  // C1 controls
+  // A character beyond the BMP comes in two halves: one refused key for both.
+  if (character >= 0xDC00 && character <= 0xDFFF) return {};
+  if (character >= 0xD800 && character <= 0xDBFF) return kRefusedCharacterKey;
   const auto byte = Cp437FromUnicode(character);
-  return byte ? Character(static_cast<char>(*byte)) : std::string();
+  return byte ? Character(static_cast<char>(*byte)) : kRefusedCharacterKey;
 }
 
 }  // namespace

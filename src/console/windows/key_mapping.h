@@ -43,7 +43,8 @@ inline constexpr std::uint16_t kF1 = 0x70;  // F1-F12 follow in order
 }  // namespace console_keys
 
 // The key text of one press: empty for a key release, Ctrl-Break, a lone modifier, and keys
-// and characters the PC keyboard has no code for.
+// the PC keyboard has no code for; a character code page 437 has no byte for is the refused
+// character key.
 std::string KeyTextOf(const ConsoleKeyEvent& event);
 
 }  // namespace tapefront

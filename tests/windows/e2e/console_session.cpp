@@ -158,7 +158,9 @@ void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = {"-L", socket_};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int exit_code = RunAndWait(TMUX_PROGRAM, all);
-  if (arguments.front() != "kill-server") EXPECT_EQ(exit_code, 0) << "tmux " << arguments.front();
+  if (arguments.front() != "kill-server") {
+    EXPECT_EQ(exit_code, 0) << "tmux " << arguments.front();
+  }
 }
 
 void ConsoleSession::Inject(const KeyPress& key) {
