@@ -17,7 +17,8 @@ struct ExtendedCodes {
   int plain, shift, ctrl, alt;
 };
 
-// The PC BIOS codes; Shift leaves the cursor and editing keys as they are.
+// The PC keyboard's codes for a key alone and held with Shift, Ctrl or Alt; 0 where it has none
+// (as the terminal's key decoder has it).
 constexpr std::array<ExtendedCodes, 22> kExtendedKeys = {{
     {k::kF1 + 0, 59, 84, 94, 104},     {k::kF1 + 1, 60, 85, 95, 105},
     {k::kF1 + 2, 61, 86, 96, 106},     {k::kF1 + 3, 62, 87, 97, 107},
@@ -25,11 +26,11 @@ constexpr std::array<ExtendedCodes, 22> kExtendedKeys = {{
     {k::kF1 + 6, 65, 90, 100, 110},    {k::kF1 + 7, 66, 91, 101, 111},
     {k::kF1 + 8, 67, 92, 102, 112},    {k::kF1 + 9, 68, 93, 103, 113},
     {k::kF1 + 10, 133, 135, 137, 139}, {k::kF1 + 11, 134, 136, 138, 140},
-    {k::kHome, 71, 71, 119, 151},      {k::kUp, 72, 72, 141, 152},
-    {k::kPageUp, 73, 73, 132, 153},    {k::kLeft, 75, 75, 115, 155},
-    {k::kRight, 77, 77, 116, 157},     {k::kEnd, 79, 79, 117, 159},
-    {k::kDown, 80, 80, 145, 160},      {k::kPageDown, 81, 81, 118, 161},
-    {k::kInsert, 82, 82, 146, 162},    {k::kDelete, 83, 83, 147, 163},
+    {k::kHome, 71, 0, 119, 151},       {k::kUp, 72, 0, 141, 152},
+    {k::kPageUp, 73, 0, 132, 153},     {k::kLeft, 75, 0, 115, 155},
+    {k::kRight, 77, 0, 116, 157},      {k::kEnd, 79, 0, 117, 159},
+    {k::kDown, 80, 0, 145, 160},       {k::kPageDown, 81, 0, 118, 161},
+    {k::kInsert, 82, 0, 146, 162},     {k::kDelete, 83, 0, 147, 163},
 }};
 
 // PC scan codes of the letter keys, for Alt+letter.
@@ -42,11 +43,18 @@ std::string Character(char c) {
   return std::string(1, c);
 }
 
+// Only one of Shift, Ctrl and Alt at a time has a PC code.
 std::optional<std::string> ExtendedKeyText(std::uint16_t virtual_key, bool alt, bool ctrl,
                                            bool shift) {
   for (const auto& codes : kExtendedKeys) {
     if (codes.virtual_key != virtual_key) continue;
-    return ExtendedKey(alt ? codes.alt : ctrl ? codes.ctrl : shift ? codes.shift : codes.plain);
+    const int held = int{alt} + int{ctrl} + int{shift};
+    const int code = held > 1 ? 0
+                     : alt    ? codes.alt
+                     : ctrl   ? codes.ctrl
+                     : shift  ? codes.shift
+                              : codes.plain;
+    return code != 0 ? ExtendedKey(code) : std::string();
   }
   return std::nullopt;
 }
