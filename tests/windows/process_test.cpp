@@ -98,32 +98,47 @@ TEST_F(ProcessTest, AnInterpreterThatCannotStartIsAnError) {
 }
 
 // Without a console there is nothing to take over: one line on standard error, exit code 1.
-TEST_F(ProcessTest, TheProgramWithoutAConsoleSaysSoAndEndsWithOne) {
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  const fs::path output = work_ / "stderr";
-  HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                            CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = file;
-  startup.hStdOutput = file;
-  startup.hStdError = file;
-  PROCESS_INFORMATION process{};
-  std::wstring command_line = L"tapefront.exe";
-  ASSERT_TRUE(CreateProcessW(TAPEFRONT_EXE, command_line.data(), nullptr, nullptr, TRUE,
-                             DETACHED_PROCESS, nullptr, nullptr, &startup, &process));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exit_code = 0;
-  GetExitCodeProcess(process.hProcess, &exit_code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(file);
-  EXPECT_EQ(exit_code, 1u);
-  std::ifstream in(output, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "tapefront: standard input is not a console\r\n");
+// --help needs no console.
+TEST_F(ProcessTest, WithoutAConsoleOnlyHelpWorks) {
+  struct Case {
+    std::wstring arguments;
+    DWORD exit_code;
+    std::string output_start;
+  };
+  const Case cases[] = {
+      {L"", 1, "tapefront: standard input is not a console\r\n"},
+      {L" --help", 0, "Usage: tapefront"},
+  };
+  for (const auto& test : cases) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const fs::path output = work_ / "output";
+    HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                              CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = file;
+    startup.hStdOutput = file;
+    startup.hStdError = file;
+    PROCESS_INFORMATION process{};
+    std::wstring command_line = L"tapefront.exe" + test.arguments;
+    ASSERT_TRUE(CreateProcessW(TAPEFRONT_EXE, command_line.data(), nullptr, nullptr, TRUE,
+                               DETACHED_PROCESS, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(file);
+    EXPECT_EQ(exit_code, test.exit_code);
+    std::ifstream in(output, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, test.output_start.size()), test.output_start);
+    if (test.exit_code == 0) {
+      EXPECT_NE(text.find("cmd.exe from the system folder"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
