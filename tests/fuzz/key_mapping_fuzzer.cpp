@@ -2,21 +2,12 @@
 // or NUL and a scan code (0 for a refused character), and a key release never yields a key.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/windows/key_mapping.h"
+#include "fuzz_check.h"
 
-namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+using tapefront::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Nine bytes an event: down flag, virtual key, character, control keys.

@@ -2,20 +2,13 @@
 // with the cursor hidden, the input in raw mode; lent to a command and taken back; given back.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/windows/cell_frame.h"
+#include "console/windows/win32.h"
 
 namespace tapefront {
 

@@ -1,13 +1,7 @@
 // The interpreter, its command line, the start and the wait.
 #include "console/windows/process.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "console/windows/win32.h"
 
 namespace tapefront {
 
