@@ -103,7 +103,8 @@ std::string FakeComspec() {
 }
 
 ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
-    : socket_(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64())),
+    : socket_("tapefront-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(GetTickCount64())),
       work_(std::string(E2E_WORK) + "/" + name) {
   const fs::path work(Wide(WindowsPath(work_)));
   fs::remove_all(work);
@@ -134,27 +135,28 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
     return;
   }
   // A process just started may not have joined its console yet.
-  while (!attached_ && std::chrono::steady_clock::now() < deadline) {
-    FreeConsole();
-    attached_ = AttachConsole(pid) != FALSE;
-    if (!attached_) std::this_thread::sleep_for(50ms);
+  pid_ = pid;
+  while (!started_ && std::chrono::steady_clock::now() < deadline) {
+    started_ = Attach();
+    if (!started_) std::this_thread::sleep_for(50ms);
   }
-  if (!attached_) ADD_FAILURE() << "no console of process " << pid << ": error " << GetLastError();
+  if (!started_) ADD_FAILURE() << "no console of process " << pid << ": error " << GetLastError();
+  FreeConsole();
+}
+
+// Attached only for a moment: a process attached when the console closes is ended with it.
+bool ConsoleSession::Attach() {
+  FreeConsole();
+  return AttachConsole(pid_) != FALSE;
 }
 
 ConsoleSession::~ConsoleSession() {
-  if (attached_) FreeConsole();
   Tmux({"kill-server"});
-  // The server's socket, which it leaves behind when ended from here.
-  for (const auto& entry : fs::directory_iterator(fs::path(Wide(WindowsPath(E2E_WORK))))) {
-    if (entry.path().filename().wstring().starts_with(L"tmux-"))
-      fs::remove(entry.path() / Wide(socket_));
-  }
+  // tmux leaves the server's socket behind.
+  RunAndWait("/bin/sh", {"-c", "rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + socket_ + "\""});
 }
 
 void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
-  // The sockets live with the tests' files, not with other users of tmux.
-  SetEnvironmentVariableW(L"TMUX_TMPDIR", Wide(E2E_WORK).c_str());
   std::vector<std::string> all = {"-L", socket_};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int exit_code = RunAndWait(TMUX_PROGRAM, all);
@@ -164,6 +166,7 @@ void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
 }
 
 void ConsoleSession::Inject(const KeyPress& key) {
+  if (!Attach()) return;
   HANDLE input =
       CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -181,6 +184,7 @@ void ConsoleSession::Inject(const KeyPress& key) {
   DWORD written = 0;
   WriteConsoleInputW(input, records, 2, &written);
   CloseHandle(input);
+  FreeConsole();
 }
 
 void ConsoleSession::Type(const std::wstring& text) {
@@ -196,6 +200,7 @@ void ConsoleSession::Type(const std::wstring& text) {
 
 std::vector<CHAR_INFO> ConsoleSession::Read() {
   std::vector<CHAR_INFO> cells(kRows * kColumns);
+  if (!Attach()) return {};
   // Opened anew each time: CONOUT$ is the buffer active now.
   HANDLE output =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -204,6 +209,7 @@ std::vector<CHAR_INFO> ConsoleSession::Read() {
   if (!ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region))
     cells.clear();
   CloseHandle(output);
+  FreeConsole();
   return cells;
 }
 

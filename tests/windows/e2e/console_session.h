@@ -40,7 +40,7 @@ class ConsoleSession {
   ConsoleSession(const ConsoleSession&) = delete;
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
-  bool Started() const { return attached_; }
+  bool Started() const { return started_; }
 
   // Puts a key press and its release into the console's input.
   void Inject(const KeyPress& key);
@@ -61,12 +61,14 @@ class ConsoleSession {
   bool Blinks(int row, int column);
 
  private:
+  bool Attach();
   std::vector<CHAR_INFO> Read();
   void Tmux(const std::vector<std::string>& arguments);
 
   std::string socket_;
   std::string work_;  // Linux path of the session's folder
-  bool attached_ = false;
+  DWORD pid_ = 0;  // tapefront.exe, whose console is read and fed
+  bool started_ = false;
 };
 
 }  // namespace tapefront::test_support
