@@ -1,6 +1,7 @@
 // Routes fatal failures to the active console, which reports them on the screen.
 #include "console/fatal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,8 @@ namespace {
 // Held back so that the report itself still finds memory once the heap is exhausted.
 char* memory_reserve = nullptr;
 bool failing = false;
+// Kept without allocating: the report must work when memory has run out.
+char detail[512] = "";
 
 void ReportOutOfMemory() {
   delete[] memory_reserve;
@@ -35,9 +38,21 @@ void Fatal(std::string_view message, std::string_view place) {
     console->Fail(message, place);
   }
   std::string line = std::string(message) + " in " + std::string(place) + "\n";
+  if (detail[0] != '\0') line.append(detail).append("\n");
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+void Fatal(std::string_view message, std::string_view place, std::string_view what) {
+  const std::size_t length = std::min(what.size(), sizeof detail - 1);
+  what.copy(detail, length);
+  detail[length] = '\0';
+  Fatal(message, place);
+}
+
+std::string_view FatalDetail() {
+  return detail;
 }
 
 void InstallOutOfMemoryReport() {

@@ -273,9 +273,11 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
   std::ofstream(directory / "unreadable") << "#!/bin/sh\n";
   fs::permissions(directory / "unreadable", fs::perms::none);
   const termios fresh = FreshModes();
-  for (const std::string& comspec :
-       {(directory / "a-directory").string(), (directory / "unreadable").string(),
-        (directory / "missing").string()}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {(directory / "a-directory").string(), "Is a directory"},
+      {(directory / "unreadable").string(), "Permission denied"},
+      {(directory / "missing").string(), "No such file or directory"}};
+  for (const auto& [comspec, reason] : cases) {
     SessionOptions options;
     options.environment["COMSPEC"] = comspec;
     TerminalSession& s = Start(options);
@@ -288,7 +290,10 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
     EXPECT_TRUE(SameModes(s.Modes(), fresh)) << comspec;
     EXPECT_TRUE(s.CursorVisible()) << comspec;
     EXPECT_FALSE(s.AltScreen()) << comspec;
-    EXPECT_NE(s.Output().find("tapefront: Illegal function call in RunCommand"), std::string::npos);
+    EXPECT_NE(s.Output().find("tapefront: Illegal function call in RunCommand\r\n"
+                              "tapefront: COMSPEC=" +
+                              comspec + ": " + reason),
+              std::string::npos);
   }
 }
 

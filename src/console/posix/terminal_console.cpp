@@ -272,8 +272,8 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     modes_.GiveBack();
   }
   // The report stays readable in the shell once its screen is back.
-  const std::string line =
-      "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
+  std::string line = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
+  if (!FatalDetail().empty()) line.append("tapefront: ").append(FatalDetail()).append("\n");
   [[maybe_unused]] auto written = write(STDERR_FILENO, line.data(), line.size());
   std::exit(1);
 }
