@@ -67,7 +67,7 @@ class ConsoleSession {
 
   std::string socket_;
   std::string work_;  // Linux path of the session's folder
-  DWORD pid_ = 0;  // tapefront.exe, whose console is read and fed
+  DWORD pid_ = 0;     // tapefront.exe, whose console is read and fed
   bool started_ = false;
 };
 
