@@ -62,7 +62,9 @@ TEST_F(ProcessTest, TheInterpreterGetsSlashCAndTheLineConvertedFromCodePage437) 
   EXPECT_EQ(run.error, 0u);
   EXPECT_TRUE(run.result.Succeeded());
   const std::vector<std::string> expected = {
-      "\"" + fake_.string() + "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"D\xc3\xa9\xc3\x9f\""};
+      std::string("\"")
+          .append(fake_.string())
+          .append("\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"D\xc3\xa9\xc3\x9f\"")};
   EXPECT_EQ(Received(), expected);
 }
 

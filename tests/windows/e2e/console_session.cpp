@@ -70,7 +70,7 @@ std::string ShellQuoted(const std::string& text) {
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
   std::string command_line = Quoted(WindowsPath(program));
-  for (const auto& argument : arguments) command_line += " " + Quoted(argument);
+  for (const auto& argument : arguments) command_line.append(" ").append(Quoted(argument));
   std::wstring wide = Wide(command_line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

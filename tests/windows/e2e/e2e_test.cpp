@@ -76,7 +76,9 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
   keys.insert(keys.end(), {kEnter, kEnter});
   ASSERT_TRUE(session.Shows(ModelAfter(keys))) << "rebuilt after the backup";
   const std::vector<std::string> expected = {
-      "\"" + FakeComspec() + "\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\""};
+      std::string("\"")
+          .append(FakeComspec())
+          .append("\" /C TAPE.EXE BACKUP B:\\*.* /s/a/T=\"DISK01\xc3\xa9\"")};
   EXPECT_EQ(session.ReceivedCommandLines(), expected);
 }
 
