@@ -7,8 +7,8 @@
 #include "console/posix/terminal_console.h"
 
 int main(int argc, char** argv) {
-  if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;
   tapefront::InstallOutOfMemoryReport();
+  if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;
   static tapefront::TerminalConsole console;
   if (auto problem = console.Open()) {
     std::fprintf(stderr, "tapefront: %s\n", problem->c_str());

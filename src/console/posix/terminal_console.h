@@ -31,6 +31,7 @@ class TerminalConsole : public Console {
   void Present();
   // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it.
   void ReadInput(int timeout_ms);
+  [[noreturn]] void TerminalGone();
   std::optional<std::string> NextKey();
   void HandleSignals();
   void Suspend();
@@ -45,7 +46,9 @@ class TerminalConsole : public Console {
   std::deque<std::string> ready_keys_;  // keys decoded while waiting for something else
   std::optional<std::chrono::steady_clock::time_point> incomplete_since_;
   std::optional<std::pair<int, int>> cursor_report_;
+  std::optional<bool> own_screen_shown_;  // as the terminal answered after a command
   TerminalModes modes_;
+  std::string fatal_copy_;  // the fatal report's line for standard error, once there is one
 };
 
 }  // namespace tapefront

@@ -4,6 +4,8 @@
 
 #include <termios.h>
 
+#include <string>
+
 namespace tapefront {
 
 class TerminalModes {
@@ -17,7 +19,9 @@ class TerminalModes {
   void GiveBack();
   // The shell's modes and a visible cursor on the program's own screen, for a command.
   void LendToCommand();
-  // The program's modes and hidden cursor again once the command has ended.
+  // The program's modes and hidden cursor again once the command has ended, and what the
+  // command may have changed put right (except its screen and scroll region, which move the
+  // cursor: see RegionRepair).
   void TakeBackFromCommand();
 
   bool TakenOver() const { return taken_over_; }
@@ -28,6 +32,8 @@ class TerminalModes {
   int Columns() const { return columns_; }
 
  private:
+  std::string GiveBackBytes() const;
+
   termios shell_{};
   termios program_{};
   bool remembered_ = false;
