@@ -13,43 +13,12 @@
 #include <fstream>
 #include <memory>
 
-#include "session_fixture.h"
+#include "reliability_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag;
-}
-
-std::string Screen(const TerminalSession& session) {
-  std::string text;
-  for (int row = 1; row <= 25; ++row) text += session.Text(row) + session.Colors(row, 1, 80) + "\n";
-  return text;
-}
-
-class ReliabilityTest : public SessionTest {
- protected:
-  // A TAPE.EXE of the given shell text, on PATH.
-  void Command(const std::string& script) {
-    std::ofstream(directory / "TAPE.EXE") << "#!/bin/sh\n" << script << "\n";
-    fs::permissions(directory / "TAPE.EXE", fs::perms::owner_all);
-  }
-
-  // Modes of a pseudo-terminal before any program touched it.
-  static termios FreshModes() {
-    TerminalSession fresh([] {
-      SessionOptions options;
-      options.term = "dumb";  // refused at once, before the terminal is touched
-      return options;
-    }());
-    fresh.Wait();
-    return fresh.Modes();
-  }
-};
 
 TEST_F(ReliabilityTest, EndingSignalsGiveTheTerminalBack) {
   const termios fresh = FreshModes();

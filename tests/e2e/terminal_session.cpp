@@ -209,6 +209,10 @@ int TerminalSession::Ended() {
   return *status_;
 }
 
+void TerminalSession::ShowAsShell(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
 void TerminalSession::Close() {
   close(master_);
   master_ = -1;

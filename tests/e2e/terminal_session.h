@@ -72,6 +72,8 @@ class TerminalSession {
   int WaitWithoutReading(std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Closes the terminal, as when its window is closed.
   void Close();
+  // Shows `bytes` on the terminal as a shell would write them once the program has ended.
+  void ShowAsShell(const std::string& bytes);
   bool Running();
   pid_t pid() const { return pid_; }
   char ProcessState() const;
