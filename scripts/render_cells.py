@@ -49,14 +49,25 @@ def load_psf(path):
     return width, height, {code: bits(glyphs[i]) for code, i in table.items()}, row_bytes
 
 
-# Code page glyphs the console font lacks, drawn with the nearest glyph it has.
-STAND_INS = {0x25BA: 0x25B6, 0x25C4: 0x25C0}
+# Code page glyphs the console font lacks, drawn here as the VGA font draws them (8x16 rows,
+# the leftmost pixel the high bit): the pointers of 16 and 17, the drive marker among them.
+DRAWN = {
+    0x25BA: [0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0, 0, 0, 0],
+    0x25C4: [0x00, 0x02, 0x06, 0x0E, 0x1E, 0x3E, 0xFE, 0x3E, 0x1E, 0x0E, 0x06, 0x02, 0, 0, 0, 0],
+}
+
+
+def drawn_glyph(rows, width, height, row_bytes):
+    """An 8x16 drawing fitted to the font's cell: rows picked to the height, bits to the left."""
+    shift = row_bytes * 8 - 8
+    return [rows[y * len(rows) // height] << shift for y in range(height)]
 
 
 def main():
     font, cells, output = sys.argv[1:4]
     width, height, glyphs, row_bytes = load_psf(font)
     fallback = glyphs.get(ord("?"))
+    drawn = {code: drawn_glyph(rows, width, height, row_bytes) for code, rows in DRAWN.items()}
     rows = [line.split() for line in open(cells)]
     columns = len(rows[0]) // 3
     picture = []
@@ -65,8 +76,7 @@ def main():
         for y in range(height):
             line = bytearray(b"\x00")  # PNG filter byte
             for code, fg, bg in cells_of_row:
-                code = code if code in glyphs else STAND_INS.get(code, code)
-                bits = glyphs.get(code, fallback if code != 32 else None)
+                bits = glyphs.get(code) or drawn.get(code) or (fallback if code != 32 else None)
                 pattern = bits[y] if bits else 0
                 ink = PALETTE[fg if fg >= 0 else 7]
                 paper = PALETTE[bg if bg >= 0 else 0]

@@ -7,12 +7,12 @@
 namespace tapefront {
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: tapefront [--help | --version]
+constexpr std::string_view kUsage = R"(Usage: tapefront [-h | --help | --version]
 
 A full-screen front end for the TAPE.EXE tape backup program. Pick the floppy
 drive, type a volume label of up to 40 characters and start the backup.
 tapefront runs the line  TAPE.EXE BACKUP <drive>\*.* /s/a/T="<label>"
-waits for it and rebuilds its screen. Needs a terminal of at least 80x25.
+waits for it and rebuilds its screen. Needs a terminal of at least 80x24.
 
 Keys:
   Tab, Shift-Tab     next or previous box
@@ -38,7 +38,7 @@ Exit status:
 std::optional<int> HandleArguments(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
-  if (argc == 2 && argument == "--help") {
+  if (argc == 2 && (argument == "--help" || argument == "-h")) {
     std::fputs(kUsage.data(), stdout);
     return 0;
   }

@@ -13,8 +13,10 @@ constexpr std::array<Glyph, 256> kGlyphs = {{
 
 const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
   static const auto table = [] {
+    // Only the upper half: the glyphs of the control bytes and of 127 are pictures of actions,
+    // and a typed ♪ must not become an Enter.
     std::unordered_map<char32_t, std::uint8_t> reverse;
-    for (int byte = 255; byte >= 1; --byte)
+    for (int byte = 128; byte <= 255; ++byte)
       reverse[kGlyphs[byte].unicode] = static_cast<std::uint8_t>(byte);
     return reverse;
   }();

@@ -14,7 +14,8 @@ struct Glyph {
 
 const Glyph& Cp437Glyph(std::uint8_t byte);
 
-// The byte a typed character stands for, if code page 437 has it.
+// The byte a typed character stands for, if code page 437 has it: ASCII as itself, any other
+// character only as the glyph of a byte from 128 to 255.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
 
 }  // namespace tapefront

@@ -9,8 +9,6 @@
 namespace tapefront {
 namespace {
 
-constexpr int kScrollRows = 24;  // row 25 never scrolls
-
 void Require(bool ok, std::string_view place) {
   if (!ok) Fatal(kIllegalFunctionCall, place);
 }
@@ -115,6 +113,7 @@ void Screen::Tab() {
 void Screen::ScrollUp() {
   std::move(cells_.begin() + 1, cells_.begin() + kScrollRows, cells_.begin());
   cells_[kScrollRows - 1].fill(Cell{' ', Attribute()});
+  ++scrolls_;
 }
 
 }  // namespace tapefront

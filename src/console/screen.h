@@ -9,6 +9,8 @@
 
 namespace tapefront {
 
+inline constexpr int kScrollRows = 24;  // row 25 never scrolls
+
 class Screen {
  public:
   Screen();
@@ -32,9 +34,11 @@ class Screen {
   // Moves the output position without the range rules, for a position the terminal reports.
   void PlaceOutput(int row, int column);
 
-  // Counters a presenter consumes: bells to sound, and whether the screen was cleared.
+  // Counters a presenter consumes: bells to sound, and whether the screen was cleared or
+  // scrolled.
   int TakeBells();
   unsigned Clears() const { return clears_; }
+  unsigned Scrolls() const { return scrolls_; }
 
  private:
   void Put(unsigned char byte);
@@ -50,6 +54,7 @@ class Screen {
   int background_ = 0;
   int pending_bells_ = 0;
   unsigned clears_ = 0;
+  unsigned scrolls_ = 0;
 };
 
 }  // namespace tapefront

@@ -6,61 +6,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "e2e_fixture.h"
 #include "fake_log.h"
-#include "session_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
-
-const std::string kTab = "\t";
-const std::string kShiftTab = "\x1b[Z";
-const std::string kUp = "\x1b[A";
-const std::string kDown = "\x1b[B";
-const std::string kEnter = "\r";
-const std::string kBackspace = "\x7f";
-const std::string kF1 = "\x1bOP";
-
-class EndToEndTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    fs::copy_file(FAKE_INTERPRETER, directory / "TAPE.EXE", fs::copy_options::overwrite_existing);
-    log = (directory / "log").string();
-  }
-
-  // Starts tapefront with the fake TAPE.EXE on PATH, logging what it receives.
-  TerminalSession& Start(SessionOptions options = {}) {
-    options.environment.emplace("FAKE_LOG", log);
-    return SessionTest::Start(options);
-  }
-
-  // The box drawn in the focus colour, from the colour of its top-left corner.
-  std::string FocusedBox() const {
-    const std::pair<const char*, std::pair<int, int>> corners[] = {
-        {"drive", {9, 7}}, {"label", {9, 26}}, {"start", {15, 30}}, {"exit", {15, 55}}};
-    std::string focused;
-    for (const auto& [name, at] : corners) {
-      if (session->At(at.first, at.second).color == 12)
-        focused += focused.empty() ? name : "+" + std::string(name);
-    }
-    return focused;
-  }
-
-  std::string Field() const { return session->Text(11, 28, 67); }
-
-  // Waits until the main screen stands again after a backup.
-  bool MainScreenBack() {
-    const bool back = session->WaitUntil(
-        [&] { return session->Text(3, 10, 17) == "Wexmoor-" && FocusedBox() == "drive"; });
-    session->WaitQuiet();
-    return back;
-  }
-
-  std::string log;
-};
 
 TEST_F(EndToEndTest, TheFirstScreen) {
   TerminalSession& s = Start();
@@ -287,15 +240,20 @@ TEST_F(EndToEndTest, EightColourTerminalsShowBrightAsBold) {
   EXPECT_TRUE(s.At(11, 28).blink);
 }
 
+// Some terminals draw lines only once their line set is enabled ("enacs").
 TEST_F(EndToEndTest, ASingleByteLocaleStillDrawsLines) {
   SessionOptions options;
   options.locale = "C";
-  TerminalSession& s = Start(options);
-  EXPECT_EQ(s.Text(9, 7, 15), "┌───────┐");
-  EXPECT_EQ(s.Text(13, 7, 15), "└───────┘");
-  EXPECT_EQ(s.Text(11, 10, 10), ">");
-  EXPECT_EQ(s.Output().find("\xc3"),
-            std::string::npos);  // no UTF-8 written to a non-UTF-8 terminal
+  const std::string terms[] = {"xterm-256color", "screen", "vt100", "tmux-256color"};
+  for (const std::string& term : terms) {
+    options.term = term;
+    TerminalSession& s = Start(options);
+    EXPECT_EQ(s.Text(9, 7, 15), "┌───────┐") << term;
+    EXPECT_EQ(s.Text(13, 7, 15), "└───────┘") << term;
+    EXPECT_EQ(s.Text(3, 10, 17), "Wexmoor-") << term;
+    EXPECT_EQ(s.Output().find("\xc3"),
+              std::string::npos);  // no UTF-8 written to a non-UTF-8 terminal
+  }
 }
 
 }  // namespace

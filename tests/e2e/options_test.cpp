@@ -15,7 +15,8 @@ struct OptionCase {
 
 TEST(OptionsTest, AnswersWithoutTouchingTheTerminal) {
   const OptionCase cases[] = {
-      {{"--help"}, 0, "Usage: tapefront [--help | --version]"},
+      {{"--help"}, 0, "Usage: tapefront [-h | --help | --version]"},
+      {{"-h"}, 0, "Usage: tapefront [-h | --help | --version]"},
       {{"--version"}, 0, "tapefront " TAPEFRONT_VERSION},
       {{"--frobnicate"}, 2, "tapefront: unexpected argument '--frobnicate'"},
       {{"--help", "extra"}, 2, "Try 'tapefront --help'."},

@@ -1,5 +1,5 @@
-// The reliability tests' fixture: a TAPE.EXE of shell text, the modes of a fresh terminal, the
-// screen as text and colours, and the backup started from the first screen.
+// The reliability tests' fixture: the modes of a fresh terminal, the screen as text and colours,
+// modes and process groups looked for, and the backup started from the first screen.
 #pragma once
 
 #include <signal.h>
@@ -60,12 +60,6 @@ inline bool GroupGone(pid_t group) {
 
 class ReliabilityTest : public SessionTest {
  protected:
-  // A TAPE.EXE of the given shell text, on PATH.
-  void Command(const std::string& script) {
-    std::ofstream(directory / "TAPE.EXE") << "#!/bin/sh\n" << script << "\n";
-    std::filesystem::permissions(directory / "TAPE.EXE", std::filesystem::perms::owner_all);
-  }
-
   // Starts the backup from the first screen and waits until the command has written `marker`.
   ::testing::AssertionResult StartBackup(TerminalSession& s, const std::string& marker) {
     s.Send("\t\t");

@@ -181,13 +181,58 @@ TEST_F(ReliabilityTest, StopAndContinue) {
   EXPECT_EQ(s.Text(11, 28, 29), "x_");
 }
 
-TEST_F(ReliabilityTest, ASmallTerminalShowsANoticeAndKeysGoOn) {
+// The notice's lines joined by blanks.
+std::string Notice(const TerminalSession& session, int rows, int columns) {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    std::string line = session.Text(row, 1, columns);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
+// A screen whose cells beyond the terminal are all blank is shown; the notice comes only when
+// something would be lost. The screens never use row 25.
+TEST_F(ReliabilityTest, ATerminalShowsEveryScreenThatFits) {
+  SessionOptions options;
+  options.rows = 24;
+  TerminalSession& s = Start(options);
+  EXPECT_EQ(s.Text(3, 10, 70), "Wexmoor-Stacks Utility for Colorado Memory Systems Tape Drive");
+  EXPECT_EQ(s.At(24, 80).background, 1);
+  s.Send("\t");
+  EXPECT_EQ(s.At(9, 26).color, 12);
+  const std::pair<std::pair<int, int>, bool> sizes[] = {
+      {{18, 72}, true}, {{17, 72}, false}, {{18, 71}, false}, {{24, 80}, true}};
+  for (const auto& [size, shown] : sizes) {
+    const auto [rows, columns] = size;
+    s.Resize(rows, columns);
+    EXPECT_EQ(s.Text(2, 72, 72) == "┐" && s.Text(18, 30, 30) == "└", shown)
+        << columns << "x" << rows;
+    EXPECT_EQ(Notice(s, rows, columns).starts_with("tapefront needs"), !shown)
+        << columns << "x" << rows;
+  }
+  s.Send("\x1b[Z\x1b[Z\r");  // the closing screen ends on row 23
+  EXPECT_EQ(s.Text(23, 1, 21), "PRESS ANY KEY TO EXIT");
+  s.SendWithoutWaiting("x");
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+// Keys would act on a screen the user cannot see: they only ring the bell, and Ctrl-C ends.
+TEST_F(ReliabilityTest, WhileTheSizeNoticeStandsKeysOnlyRing) {
   TerminalSession& s = Start();
   const std::string first = Screen(s);
   s.Resize(20, 70);
-  EXPECT_EQ(s.Text(1, 1, 56), "tapefront needs a terminal of 80x25; this one is 70x20. ");
-  s.Send("\x1b[B");
+  EXPECT_EQ(Notice(s, 20, 70),
+            "tapefront needs a terminal of at least 80x24; this one is 70x20. Make it larger to "
+            "go on. Until then keys only ring the bell; Ctrl-C ends tapefront.");
+  const int bells = s.Bells();
+  s.Send("\x1b[B\t\t\r");  // would start a backup unseen
+  EXPECT_EQ(s.Bells(), bells + 4);
+  EXPECT_TRUE(s.Running());
   s.Resize(25, 80);
+  EXPECT_EQ(Screen(s), first);
+  s.Send("\x1b[B");
   EXPECT_EQ(s.Text(12, 10, 10), "►");
   s.Send("a");
   EXPECT_EQ(Screen(s), first);
@@ -195,6 +240,17 @@ TEST_F(ReliabilityTest, ASmallTerminalShowsANoticeAndKeysGoOn) {
   EXPECT_EQ(Screen(s), first);
   for (int row = 26; row <= 30; ++row) EXPECT_EQ(s.Text(row, 1, 100), std::string(100, ' '));
   EXPECT_EQ(s.Text(1, 81, 100), std::string(20, ' '));
+}
+
+TEST_F(ReliabilityTest, CtrlCEndsTheProgramWhileTheSizeNoticeStands) {
+  const termios fresh = FreshModes();
+  TerminalSession& s = Start();
+  s.Resize(20, 70);
+  s.SendWithoutWaiting("\x03");
+  EXPECT_EQ(s.Wait(), 128 + SIGINT);
+  EXPECT_TRUE(SameModes(s.Modes(), fresh));
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.AltScreen());
 }
 
 TEST_F(ReliabilityTest, UnusableTerminalsAreRefusedAtOnce) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -33,6 +34,12 @@ class SessionTest : public ::testing::Test {
     options.environment.emplace("PATH", directory.string() + ":/usr/bin:/bin");
     session = std::make_unique<TerminalSession>(options);
     return *session;
+  }
+
+  // A TAPE.EXE of the given shell text, on PATH.
+  void Command(const std::string& script) {
+    std::ofstream(directory / "TAPE.EXE") << "#!/bin/sh\n" << script << "\n";
+    std::filesystem::permissions(directory / "TAPE.EXE", std::filesystem::perms::owner_all);
   }
 
   std::filesystem::path directory;

@@ -32,6 +32,11 @@ TEST(Cp437Test, TypedCharactersMapBackToTheirBytes) {
   EXPECT_EQ(Cp437FromUnicode(0x00E9), 130);           // é
   EXPECT_EQ(Cp437FromUnicode(0x00DF), 225);           // ß
   EXPECT_EQ(Cp437FromUnicode(0x20AC), std::nullopt);  // € is not in the code page
+  // The glyphs of the control bytes and of 127 stand for no typed character.
+  for (int byte : {1, 8, 9, 13, 16, 27, 31, 127}) {
+    EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(byte)).unicode), std::nullopt)
+        << byte;
+  }
   for (int byte = 128; byte < 256; ++byte) {
     auto back = Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(byte)).unicode);
     EXPECT_EQ(back, byte);

@@ -60,15 +60,22 @@ TEST(KeyDecoderTest, SequencesToKeys) {
        "1\x1b"
        "0",
        {Ext(30), Ext(44), Ext(120), Ext(129)}},
-      {"modified arrow is dropped whole", "\x1b[1;5Ax", {"x"}},
+      {"a modified key without a PC code is dropped whole",
+       "\x1b[1;2Ax\x1b[1;6Dy\x1b[3;7~z\x1bO2A",
+       {"x", "y", "z"}},
       {"unknown CSI is dropped whole", "\x1b[99~\x1b[?1;2cq", {"q"}},
       {"unknown SS3 is dropped", "\x1bOzq", {"q"}},
       {"unfinished CSI is dropped", "\x1b[12", {}},
       {"utf-8 with a code page byte", "\xc3\xa9\xc3\x9f", {"\x82", "\xe1"}},
-      {"utf-8 without one",
-       "\xe2\x82\xac"
+      {"utf-8 outside the code page is a refused key",
+       "\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80\xcc\x81"
        "a",
-       {"a"}},
+       {kRefusedCharacterKey, kRefusedCharacterKey, kRefusedCharacterKey, kRefusedCharacterKey,
+        "a"}},
+      // ♪ ○ ◘ ☺ ⌂ are the glyphs of 13, 9, 8, 1 and 127: typed, they are no control bytes.
+      {"utf-8 of a control byte's glyph is refused",
+       "\xe2\x99\xaa\xe2\x97\x8b\xe2\x97\x98\xe2\x98\xba\xe2\x8c\x82",
+       std::vector<std::string>(5, kRefusedCharacterKey)},
       {"broken utf-8",
        "\xc3"
        "a\xff",
@@ -77,6 +84,29 @@ TEST(KeyDecoderTest, SequencesToKeys) {
   };
   KeyDecoder decoder(true);
   for (const auto& c : cases) EXPECT_EQ(DecodeAll(decoder, c.bytes), c.keys) << c.name;
+}
+
+// The PC keyboard's extended keys for Ctrl, Alt and Shift with the cursor, editing and function
+// keys, from the xterm form "CSI number ; modifier final" and its SS3 variant.
+TEST(KeyDecoderTest, ModifiedKeysToPcScanCodes) {
+  const std::pair<std::string, int> cases[] = {
+      {"\x1b[1;5D", 115},  {"\x1b[1;5C", 116},  {"\x1b[1;5F", 117},  {"\x1b[6;5~", 118},
+      {"\x1b[1;5H", 119},  {"\x1b[5;5~", 132},  {"\x1b[1;5A", 141},  {"\x1b[1;5B", 145},
+      {"\x1b[2;5~", 146},  {"\x1b[3;5~", 147},  {"\x1b[1;3H", 151},  {"\x1b[1;3A", 152},
+      {"\x1b[5;3~", 153},  {"\x1b[1;3D", 155},  {"\x1b[1;3C", 157},  {"\x1b[1;3F", 159},
+      {"\x1b[1;3B", 160},  {"\x1b[6;3~", 161},  {"\x1b[2;3~", 162},  {"\x1b[3;3~", 163},
+      {"\x1b[1;2P", 84},   {"\x1b[1;2S", 87},   {"\x1b[15;2~", 88},  {"\x1b[21;2~", 93},
+      {"\x1b[1;5P", 94},   {"\x1b[13;5~", 96},  {"\x1b[17;5~", 99},  {"\x1b[21;5~", 103},
+      {"\x1b[1;3P", 104},  {"\x1b[1;3Q", 105},  {"\x1b[19;3~", 111}, {"\x1b[21;3~", 113},
+      {"\x1b[23;2~", 135}, {"\x1b[24;2~", 136}, {"\x1b[23;5~", 137}, {"\x1b[24;5~", 138},
+      {"\x1b[23;3~", 139}, {"\x1b[24;3~", 140}, {"\x1b[1;5~", 119},  {"\x1bO5D", 115},
+      {"\x1bO2P", 84},     {"\x1bO3S", 107},
+  };
+  KeyDecoder decoder(true);
+  for (const auto& [bytes, scan_code] : cases) {
+    EXPECT_EQ(DecodeAll(decoder, bytes + "x"), (std::vector<std::string>{Ext(scan_code), "x"}))
+        << bytes.substr(1);
+  }
 }
 
 TEST(KeyDecoderTest, EscapeWaitsForMoreOnlyWhileMoreMayFollow) {
@@ -121,6 +151,8 @@ TEST(KeyDecoderTest, SingleByteLocaleTakesLatin1) {
                       "\xe9\x85"
                       "a"),
             (std::vector<std::string>{"\x82", "a"}));
+  // ¤ has no byte in the code page; § is only the glyph of 21.
+  EXPECT_EQ(DecodeAll(decoder, "\xa4\xa7"), (std::vector<std::string>(2, kRefusedCharacterKey)));
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ DecodedInput NeedMore() {
   return {Kind::kNeedMore, 0, {}};
 }
 
+// A typed character beyond ASCII: its code page byte, or a key the label box refuses.
+DecodedInput TypedCharacter(std::size_t length, char32_t character) {
+  const auto byte = Cp437FromUnicode(character);
+  return Key(length, byte ? std::string(1, static_cast<char>(*byte)) : kRefusedCharacterKey);
+}
+
 // PC scan codes of the letter keys, for Alt+letter.
 constexpr std::array<int, 26> kLetterScanCodes = {
     30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
@@ -74,6 +80,40 @@ int ScanCodeOfTilde(int number) {
   }
 }
 
+// The PC keyboard's codes for a key held with Shift, Ctrl or Alt; 0 where it has none.
+struct ModifiedCodes {
+  int key;
+  int shift;
+  int ctrl;
+  int alt;
+};
+
+constexpr ModifiedCodes kModifiedCodes[] = {
+    {75, 0, 115, 155}, {77, 0, 116, 157}, {79, 0, 117, 159},    {81, 0, 118, 161},
+    {71, 0, 119, 151}, {73, 0, 132, 153}, {72, 0, 141, 152},    {80, 0, 145, 160},
+    {82, 0, 146, 162}, {83, 0, 147, 163}, {133, 135, 137, 139}, {134, 136, 138, 140},
+};
+
+// `modifier` as xterm encodes it: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl, 8 for Meta. Only one
+// of Shift, Ctrl and Alt alone has a PC code.
+int ModifiedScanCode(int scan_code, int modifier) {
+  if (modifier == 1) return scan_code;
+  if (scan_code >= 59 && scan_code <= 68) {  // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113
+    const int offset = scan_code - 59;
+    if (modifier == 2) return 84 + offset;
+    if (modifier == 5) return 94 + offset;
+    if (modifier == 3) return 104 + offset;
+    return 0;
+  }
+  for (const auto& codes : kModifiedCodes) {
+    if (codes.key != scan_code) continue;
+    if (modifier == 2) return codes.shift;
+    if (modifier == 5) return codes.ctrl;
+    if (modifier == 3) return codes.alt;
+  }
+  return 0;
+}
+
 struct CsiParameters {
   std::vector<int> numbers;
   bool plain = true;  // only digits and ';'
@@ -107,17 +147,16 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
   if (expect_report && final_byte == 'R' && numbers.size() == 2) {
     return {Kind::kCursorReport, sequence.size(), {}, numbers[0], numbers[1]};
   }
-  // A modifier other than none ("1") makes another key, which no box knows.
-  if (numbers.size() > 2 || (numbers.size() == 2 && numbers[1] != 1))
-    return Dropped(sequence.size());
+  if (numbers.size() > 2) return Dropped(sequence.size());
   int scan_code = 0;
   if (final_byte == '~') {
     scan_code = ScanCodeOfTilde(numbers[0]);
   } else if (final_byte == 'Z') {
-    scan_code = 15;  // Shift-Tab
+    scan_code = numbers.size() == 1 ? 15 : 0;  // Shift-Tab
   } else if (numbers[0] <= 1) {
     scan_code = ScanCodeOfFinal(final_byte);
   }
+  if (numbers.size() == 2) scan_code = ModifiedScanCode(scan_code, numbers[1]);
   if (scan_code == 0) return Dropped(sequence.size());
   return Key(sequence.size(), ExtendedKey(scan_code));
 }
@@ -187,8 +226,15 @@ DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_fo
   if (second == 'O') {
     if (pending.size() == 2) return more_may_follow ? NeedMore() : Dropped(2);
     if (pending[2] == 'M') return Key(3, "\r");  // keypad Enter
-    const int scan_code = ScanCodeOfFinal(pending[2]);
-    return scan_code != 0 ? Key(3, ExtendedKey(scan_code)) : Dropped(3);
+    // Some terminals put the modifier between SS3 and the final byte: "ESC O 5 D".
+    std::size_t at = 2;
+    int modifier = 1;
+    if (pending[at] >= '1' && pending[at] <= '9') {
+      modifier = pending[at] - '0';
+      if (++at == pending.size()) return more_may_follow ? NeedMore() : Dropped(at);
+    }
+    const int scan_code = ModifiedScanCode(ScanCodeOfFinal(pending[at]), modifier);
+    return scan_code != 0 ? Key(at + 1, ExtendedKey(scan_code)) : Dropped(at + 1);
   }
   if (second >= 'a' && second <= 'z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'a']));
   if (second >= 'A' && second <= 'Z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'A']));
@@ -201,9 +247,8 @@ DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_fo
 DecodedInput KeyDecoder::DecodeMultibyte(std::string_view pending, bool more_may_follow) const {
   const auto lead = static_cast<unsigned char>(pending[0]);
   if (!utf8_) {
-    // A single-byte locale: take the byte as Latin-1.
-    auto byte = Cp437FromUnicode(lead);
-    return byte && lead >= 0xA0 ? Key(1, std::string(1, static_cast<char>(*byte))) : Dropped(1);
+    // A single-byte locale: take the byte as Latin-1; 0x80-0x9F are controls, no characters.
+    return lead >= 0xA0 ? TypedCharacter(1, lead) : Dropped(1);
   }
   std::size_t length = 0;
   char32_t code = 0;
@@ -225,9 +270,8 @@ DecodedInput KeyDecoder::DecodeMultibyte(std::string_view pending, bool more_may
     if ((next & 0xC0) != 0x80) return Dropped(at);
     code = (code << 6) | (next & 0x3F);
   }
-  auto byte = code >= 0xA0 ? Cp437FromUnicode(code) : std::nullopt;
-  if (!byte) return Dropped(length);
-  return Key(length, std::string(1, static_cast<char>(*byte)));
+  const bool character = code >= 0xA0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  return character ? TypedCharacter(length, code) : Dropped(length);
 }
 
 }  // namespace tapefront

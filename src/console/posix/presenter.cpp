@@ -3,12 +3,11 @@
 // terminfo entry as ncurses loaded it.
 #include "console/posix/presenter.h"
 
-#include <langinfo.h>
-
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "console/cp437.h"
+#include "console/posix/locale_text.h"
 #include "console/posix/palette.h"
 #include "console/posix/terminfo.h"
 #include "console/utf8.h"
@@ -61,6 +60,28 @@ std::string Fill(const std::string& format, int first, int second = 0) {
   return format.empty() ? std::string() : FillParameters(format, first, second);
 }
 
+// Cells that show nothing, whatever their colour, and may therefore lie beyond a small terminal.
+bool Blank(const Cell& cell) {
+  return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 255;
+}
+
+// `text` broken into lines of at most `width` characters, at blanks where it can be.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.size(), start + width);
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  return lines;
+}
+
 // Runs this long or longer of one glyph go out as the glyph and a repeat count.
 constexpr int kShortestRepeat = 6;
 // Unchanged cells this many or fewer between changed ones are written again rather than skipped.
@@ -69,7 +90,7 @@ constexpr int kLongestBridge = 3;
 }  // namespace
 
 void Presenter::Configure() {
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = LocaleIsUtf8();
   const char* no_color = std::getenv("NO_COLOR");
   const int colors = Number("colors");
   color_mode_ = ColorMode::kNone;
@@ -91,8 +112,9 @@ void Presenter::Configure() {
 void Presenter::LoadStrings() {
   strings_ = {Capability("sgr0"),  Capability("bold"),  Capability("blink"), Capability("rev"),
               Capability("smacs"), Capability("rmacs"), Capability("clear"), Capability("bel"),
-              Capability("cuf1"),  Capability("cub1"),  Capability("setaf"), Capability("setab"),
-              Capability("cup"),   Capability("cuf"),   Capability("hpa"),   Capability("vpa")};
+              Capability("cuf1"),  Capability("cub1"),  Capability("ind"),   Capability("setaf"),
+              Capability("setab"), Capability("cup"),   Capability("cuf"),   Capability("hpa"),
+              Capability("vpa"),   Capability("csr")};
   // In UTF-8 the line set is never entered, so the reset need not leave it each time.
   const std::string& exit_line_set = strings_.exit_line_set;
   if (utf8_ && !exit_line_set.empty() && strings_.reset.starts_with(exit_line_set) &&
@@ -115,8 +137,14 @@ void Presenter::SetTerminalSize(int rows, int columns) {
   Invalidate();
 }
 
-bool Presenter::TooSmall() const {
-  return rows_ < kRows || columns_ < kColumns;
+bool Presenter::Fits(const Screen& screen) const {
+  if (rows_ >= kRows && columns_ >= kColumns) return true;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = row > rows_ ? 1 : columns_ + 1; column <= kColumns; ++column) {
+      if (!Blank(screen.At(row, column))) return false;
+    }
+  }
+  return true;
 }
 
 Presenter::Pen Presenter::PenOf(const Cell& cell) const {
@@ -224,13 +252,16 @@ void Presenter::Show(const Screen& screen) {
 }
 
 void Presenter::Update(const Screen& screen) {
-  if (TooSmall()) {
-    ShowSizeNotice();
+  if (!Fits(screen)) {
+    ShowSizeNotice(screen);
     return;
   }
+  if (notice_shown_) Invalidate();
   if (foreign_ && screen.Clears() != clears_before_foreign_) Invalidate();
+  if (foreign_ && valid_) FollowScrolls(screen);
+  scrolls_shown_ = screen.Scrolls();
   if (!valid_) Repaint(screen);
-  for (int row = 0; row < kRows; ++row) WriteRow(screen, row);
+  for (int row = 0; row < VisibleRows(); ++row) WriteRow(screen, row);
   valid_ = true;
 }
 
@@ -263,25 +294,58 @@ void Presenter::Repaint(const Screen& screen) {
   valid_ = true;
 }
 
+// The model's rows 1-24 scrolled: what a command left on the terminal, which the model does not
+// hold, moves up with them as it would on a console.
+void Presenter::FollowScrolls(const Screen& screen) {
+  const unsigned scrolled = screen.Scrolls() - scrolls_shown_;
+  if (scrolled == 0) return;
+  const int bottom = std::min(kScrollRows, rows_) - 1;
+  const bool whole_terminal = bottom == rows_ - 1;
+  if (strings_.scroll_forward.empty() || (!whole_terminal && strings_.scroll_region.empty())) {
+    Invalidate();  // it cannot scroll only those rows: show the model alone
+    return;
+  }
+  const int count = static_cast<int>(std::min<unsigned>(scrolled, bottom + 1));
+  if (!whole_terminal) {
+    out_ += Fill(strings_.scroll_region, 0, bottom);
+    cursor_row_ = cursor_column_ = -1;  // setting the region may move the cursor
+  }
+  MoveTo(bottom, 0);
+  for (int line = 0; line < count; ++line) out_ += strings_.scroll_forward;
+  if (!whole_terminal) {
+    out_ += Fill(strings_.scroll_region, 0, rows_ - 1);
+    cursor_row_ = cursor_column_ = -1;
+  }
+  for (int row = 0; row <= bottom; ++row) {
+    // The new rows at the bottom are in whatever colour the terminal chose: write them all.
+    if (row + count <= bottom) {
+      shown_[row] = shown_[row + count];
+    } else {
+      shown_[row].fill(Cell{0, 0xFF});
+    }
+  }
+}
+
 void Presenter::WriteRow(const Screen& screen, int row) {
+  const int columns = VisibleColumns();
   auto changed = [&](int column) {
     // The last cell of a terminal that scrolls on it is left alone; it is always blank here.
-    if (last_cell_scrolls_ && row == kRows - 1 && column == kColumns - 1) return false;
+    if (last_cell_scrolls_ && row == rows_ - 1 && column == columns_ - 1) return false;
     return !(shown_[row][column] == screen.At(row + 1, column + 1));
   };
   int column = 0;
-  while (column < kColumns) {
+  while (column < columns) {
     if (!changed(column)) {
       ++column;
       continue;
     }
     MoveTo(row, column);
-    while (column < kColumns) {
+    while (column < columns) {
       if (!changed(column)) {
         // Bridge a short stretch of unchanged cells in the same pen instead of moving over it.
         int end = column;
-        while (end < kColumns && !changed(end) && end - column <= kLongestBridge) ++end;
-        const bool bridge = end < kColumns && changed(end) && end - column <= kLongestBridge;
+        while (end < columns && !changed(end) && end - column <= kLongestBridge) ++end;
+        const bool bridge = end < columns && changed(end) && end - column <= kLongestBridge;
         bool same_pen = bridge;
         for (int at = column; same_pen && at < end; ++at) {
           same_pen = pen_ && PenOf(screen.At(row + 1, at + 1)) == *pen_ &&
@@ -295,7 +359,7 @@ void Presenter::WriteRow(const Screen& screen, int row) {
       pen.line_set = glyph.line_set;
       SetPen(pen);
       int run = 1;
-      while (column + run < kColumns && screen.At(row + 1, column + run + 1) == cell &&
+      while (column + run < columns && screen.At(row + 1, column + run + 1) == cell &&
              changed(column + run)) {
         ++run;
       }
@@ -310,18 +374,33 @@ void Presenter::WriteRow(const Screen& screen, int row) {
       for (int at = column; at < column + run; ++at) shown_[row][at] = cell;
       column += run;
       cursor_column_ = column;
-      if (column == kColumns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
+      if (column == columns) cursor_row_ = cursor_column_ = -1;  // a pending wrap: unknown
     }
   }
 }
 
-void Presenter::ShowSizeNotice() {
-  if (notice_shown_) return;  // keys typed meanwhile change nothing on it
+// Every screen fits 80x24 unless a label moved the output onto row 25.
+void Presenter::ShowSizeNotice(const Screen& screen) {
+  if (notice_shown_) return;  // keys are refused meanwhile, so the model stays as it was
+  int rows_needed = kScrollRows;
+  for (int column = 1; column <= kColumns; ++column) {
+    if (!Blank(screen.At(kRows, column))) rows_needed = kRows;
+  }
+  const std::string notice = "tapefront needs a terminal of at least " + std::to_string(kColumns) +
+                             "x" + std::to_string(rows_needed) + "; this one is " +
+                             std::to_string(columns_) + "x" + std::to_string(rows_) +
+                             ". Make it larger to go on. Until then keys only ring the bell; "
+                             "Ctrl-C ends tapefront.";
   SetPen(Pen{});
   out_ += strings_.clear;
-  const std::string notice = "tapefront needs a terminal of 80x25; this one is " +
-                             std::to_string(columns_) + "x" + std::to_string(rows_) + ".";
-  out_ += notice.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
+  cursor_row_ = cursor_column_ = 0;
+  // One column short of the edge, so that no line makes the terminal wrap or scroll.
+  const auto lines = Wrapped(notice, static_cast<std::size_t>(std::max(columns_ - 1, 1)));
+  for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
+    MoveTo(row, 0);
+    out_ += lines[static_cast<std::size_t>(row)];
+    cursor_column_ += static_cast<int>(lines[static_cast<std::size_t>(row)].size());
+  }
   Invalidate();
   notice_shown_ = true;
 }
@@ -333,6 +412,7 @@ void Presenter::Ring() {
 void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
   foreign_ = true;
   clears_before_foreign_ = screen.Clears();
+  scrolls_shown_ = screen.Scrolls();
   pen_.reset();
   cursor_row_ = row - 1;
   cursor_column_ = column - 1;

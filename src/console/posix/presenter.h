@@ -3,6 +3,7 @@
 // entry offers. Output is collected and written in one piece.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ class Presenter {
   // Reads the terminal's capabilities once its terminfo entry is loaded.
   void Configure();
   void SetTerminalSize(int rows, int columns);
+
+  // Whether the terminal can show `screen`: every cell beyond its rows and columns is a blank.
+  // Otherwise Show puts up a notice that asks for a larger terminal instead.
+  bool Fits(const Screen& screen) const;
 
   // Brings the terminal up to date with `screen`.
   void Show(const Screen& screen);
@@ -53,11 +58,12 @@ class Presenter {
   // The terminal's strings, looked up once; the parameterised ones as formats.
   struct Strings {
     std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell, right1,
-        left1;
-    std::string foreground, background, position, right, column, row;
+        left1, scroll_forward;
+    std::string foreground, background, position, right, column, row, scroll_region;
   };
 
-  bool TooSmall() const;
+  int VisibleRows() const { return std::min(rows_, kRows); }
+  int VisibleColumns() const { return std::min(columns_, kColumns); }
   void LoadStrings();
   // Collects what brings the terminal up to date with `screen`, without writing it yet.
   void Update(const Screen& screen);
@@ -66,8 +72,9 @@ class Presenter {
   void SetPen(Pen pen);
   void MoveTo(int row, int column);
   void Repaint(const Screen& screen);
+  void FollowScrolls(const Screen& screen);
   void WriteRow(const Screen& screen, int row);
-  void ShowSizeNotice();
+  void ShowSizeNotice(const Screen& screen);
   void Flush();
 
   Strings strings_;
@@ -85,8 +92,9 @@ class Presenter {
   bool notice_shown_ = false;  // the size notice stands, for this size
   bool foreign_ = false;
   unsigned clears_before_foreign_ = 0;
-  std::optional<Pen> pen_;  // unknown when empty
-  int cursor_row_ = -1;     // 0-based; -1 when unknown
+  unsigned scrolls_shown_ = 0;  // the model's scroll count at the last update
+  std::optional<Pen> pen_;      // unknown when empty
+  int cursor_row_ = -1;         // 0-based; -1 when unknown
   int cursor_column_ = -1;
   std::string out_;
 };

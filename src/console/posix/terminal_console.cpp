@@ -1,11 +1,11 @@
 // The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
 #include "console/posix/terminal_console.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,7 @@
 
 #include "console/fatal.h"
 #include "console/posix/command_wait.h"
+#include "console/posix/locale_text.h"
 #include "console/posix/process.h"
 #include "console/posix/signal_exit.h"
 #include "console/posix/signals.h"
@@ -44,6 +45,14 @@ constexpr TerminalKey kTerminalKeys[] = {
     {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
 };
 
+// The cursor and editing keys with Ctrl (5) and Alt (3), by ncurses' extended names.
+constexpr TerminalKey kModifiedTerminalKeys[] = {
+    {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119},
+    {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145},  {"kIC5", 146},  {"kDC5", 147},
+    {"kHOM3", 151}, {"kUP3", 152},  {"kPRV3", 153}, {"kLFT3", 155}, {"kRIT3", 157},
+    {"kEND3", 159}, {"kDN3", 160},  {"kNXT3", 161}, {"kIC3", 162},  {"kDC3", 163},
+};
+
 }  // namespace
 
 TerminalConsole::TerminalConsole() {
@@ -63,7 +72,7 @@ std::optional<std::string> TerminalConsole::Open() {
   InstallSignalHandlers();
   modes_.Remember();
   modes_.TakeOver();
-  decoder_ = KeyDecoder(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  decoder_ = KeyDecoder(LocaleIsUtf8());
   LoadTerminalKeys();
   presenter_.Configure();
   presenter_.SetTerminalSize(modes_.Rows(), modes_.Columns());
@@ -71,21 +80,37 @@ std::optional<std::string> TerminalConsole::Open() {
 }
 
 void TerminalConsole::LoadTerminalKeys() {
-  for (const auto& key : kTerminalKeys) {
-    std::string sequence = Capability(key.capability);
-    if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
-  }
+  auto load = [this](const auto& keys) {
+    for (const auto& key : keys) {
+      std::string sequence = Capability(key.capability);
+      if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
+    }
+  };
+  load(kTerminalKeys);
+  load(kModifiedTerminalKeys);
 }
 
 void TerminalConsole::Present() {
-  if (screen().TakeBells() > 0) presenter_.Ring();
+  for (int bells = screen().TakeBells(); bells > 0; --bells) presenter_.Ring();
   presenter_.Show(screen());
+}
+
+// While the terminal is too small for the screen no key reaches the program, which would act on
+// a screen the user cannot see. Ctrl-C is the way out.
+bool TerminalConsole::RefusedForSize(const std::string& key) {
+  if (presenter_.Fits(screen())) return false;
+  if (key == "\x03") EndBySignal(SIGINT);
+  presenter_.Ring();
+  Present();
+  return true;
 }
 
 std::string TerminalConsole::PollKey() {
   HandleSignals();
   ReadInput(0);
-  if (auto key = NextKey()) return *key;
+  while (auto key = NextKey()) {
+    if (!RefusedForSize(*key)) return *key;
+  }
   Present();
   return {};
 }
@@ -94,7 +119,10 @@ std::string TerminalConsole::WaitKey() {
   for (;;) {
     HandleSignals();
     ReadInput(0);
-    if (auto key = NextKey()) return *key;
+    if (auto key = NextKey()) {
+      if (!RefusedForSize(*key)) return *key;
+      continue;
+    }
     // Nothing is waiting: now is the time to show the screen, once for all keys taken so far.
     Present();
     int timeout_ms = -1;
@@ -167,6 +195,11 @@ void TerminalConsole::HandleSignals() {
   }
 }
 
+void TerminalConsole::EndBySignal(int signal_number) {
+  modes_.GiveBack();
+  _exit(128 + signal_number);
+}
+
 // Job control: give the terminal back, stop, and take it over again when continued.
 void TerminalConsole::Suspend() {
   modes_.GiveBack();
@@ -175,8 +208,9 @@ void TerminalConsole::Suspend() {
 }
 
 CommandResult TerminalConsole::Run(std::string_view line) {
+  // The model holds the line in code page 437; the programs here read the locale's set.
   return RunCommandLine(
-      line, screen(), [this] { HandOver(); }, [this] { TakeBack(); });
+      InLocaleCharset(line), screen(), [this] { HandOver(); }, [this] { TakeBack(); });
 }
 
 // The command writes on the screen just shown, in the current colours, with the cursor at the
@@ -193,11 +227,22 @@ void TerminalConsole::TakeBack() {
   // As a shell's job would, the command has had its hang-up; now it is our turn.
   if (HangUpDuringCommand()) EndFromSignal(128 + SIGHUP);
   modes_.TakeBackFromCommand();
-  tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed during the command were meant for it
-  pending_.clear();
-  ready_keys_.clear();
-  incomplete_since_.reset();
+  KeepKeysTypedMeanwhile();
   AskCursorPosition();
+}
+
+// What the command did not read stays for the program, as in a keyboard buffer. It was typed in
+// the shell's modes, where Enter may have become a line feed.
+void TerminalConsole::KeepKeysTypedMeanwhile() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  char buffer[4096];
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
+    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) return;
+    std::string typed(buffer, static_cast<std::size_t>(count));
+    if (modes_.ShellTurnsEnterIntoLineFeed()) std::replace(typed.begin(), typed.end(), '\n', '\r');
+    pending_ += typed;
+  }
 }
 
 // Output goes on where the command left the cursor, so the terminal is asked where that is, and
@@ -258,6 +303,7 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tcflush(STDIN_FILENO, TCIFLUSH);
     pending_.clear();
+    ready_keys_.clear();
     incomplete_since_.reset();
     WaitKey();
     screen().LineEnd();

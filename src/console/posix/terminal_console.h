@@ -29,6 +29,8 @@ class TerminalConsole : public Console {
 
  private:
   void Present();
+  bool RefusedForSize(const std::string& key);
+  [[noreturn]] void EndBySignal(int signal_number);
   // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it.
   void ReadInput(int timeout_ms);
   [[noreturn]] void TerminalGone();
@@ -37,6 +39,7 @@ class TerminalConsole : public Console {
   void Suspend();
   void HandOver();
   void TakeBack();
+  void KeepKeysTypedMeanwhile();
   void AskCursorPosition();
   void LoadTerminalKeys();
 

@@ -43,7 +43,8 @@ void TerminalModes::Remember() {
 void TerminalModes::TakeOver() {
   if (remembered_) SetModes(program_);
   // Whatever an earlier program left (a scroll region, cursor keys in application form) is put
-  // right; the screen is repainted next.
+  // right, and the line drawing set enabled where the terminal needs that first (enacs); the
+  // screen is repainted next.
   WriteOut(Capability("smcup") + ModesRepair() + RegionRepair(rows_) + Capability("civis"));
   taken_over_ = true;
   PrepareGiveBack(remembered_ ? &shell_ : nullptr, GiveBackBytes());
@@ -75,7 +76,7 @@ void TerminalModes::LendToCommand() {
 
 void TerminalModes::TakeBackFromCommand() {
   if (remembered_) SetModes(program_);
-  WriteOut(ModesRepair() + Capability("civis"));
+  WriteOut(ModesRepair() + Capability("civis"));  // the character sets among them
 }
 
 void TerminalModes::ReadSize() {

@@ -25,6 +25,8 @@ class TerminalModes {
   void TakeBackFromCommand();
 
   bool TakenOver() const { return taken_over_; }
+  // Whether input that arrived in the shell's modes holds a line feed for each Enter.
+  bool ShellTurnsEnterIntoLineFeed() const { return remembered_ && (shell_.c_iflag & ICRNL) != 0; }
 
   // The terminal's size, read again after a resize.
   void ReadSize();
