@@ -16,7 +16,7 @@ using CommandReliabilityTest = ReliabilityTest;
 TEST_F(CommandReliabilityTest, KeyboardSignalsGoToTheCommand) {
   struct Case {
     const char* script;
-    const char* keys;  // Ctrl-C or Ctrl-\, as the terminal turns them into signals
+    const char* keys;    // Ctrl-C or Ctrl-\, as the terminal turns them into signals
     const char* notice;  // empty: the backup counts as done
   };
   const Case cases[] = {
@@ -76,8 +76,8 @@ TEST_F(CommandReliabilityTest, AHangUpDuringTheCommandReachesIt) {
       kill(s.pid(), SIGHUP);
     }
     EXPECT_EQ(s.Wait(), 128 + SIGHUP) << close_terminal;
-    EXPECT_TRUE(GroupGone(s.pid())) << "a process of the program's group still runs, close "
-                                    << close_terminal;
+    EXPECT_TRUE(GroupGone(s.pid()))
+        << "a process of the program's group still runs, close " << close_terminal;
     if (!close_terminal) {
       EXPECT_TRUE(SameModes(s.Modes(), fresh));
       EXPECT_FALSE(s.AltScreen());

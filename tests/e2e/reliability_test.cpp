@@ -40,9 +40,9 @@ TEST_F(ReliabilityTest, EverySignalThatEndsItGivesTheTerminalBack) {
   SessionOptions options;
   options.limits = {{RLIMIT_CORE, 0}};  // the default action of some is a core dump
   for (int signal_number :
-       {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR, SIGSYS, SIGTRAP,
-        SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSTKFLT, SIGPIPE, SIGIO, SIGRTMIN,
-        SIGRTMIN + 5, SIGRTMAX}) {
+       {SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGXFSZ,  SIGVTALRM,    SIGPROF,
+        SIGPWR,  SIGSYS,    SIGTRAP, SIGABRT, SIGSEGV,  SIGBUS,       SIGFPE,
+        SIGILL,  SIGSTKFLT, SIGPIPE, SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     TerminalSession& s = Start(options);
     ASSERT_TRUE(s.AltScreen());
     kill(s.pid(), signal_number);
@@ -119,8 +119,8 @@ TEST_F(ReliabilityTest, AnUnknownSizeIsTakenFromTheEnvironment) {
     bool notice;
   };
   const Case cases[] = {
-      {{}, false},                                      // the console's own 80x25
-      {{{"LINES", "20"}, {"COLUMNS", "70"}}, true},     // what the environment says
+      {{}, false},                                   // the console's own 80x25
+      {{{"LINES", "20"}, {"COLUMNS", "70"}}, true},  // what the environment says
       {{{"LINES", "30"}, {"COLUMNS", "100"}}, false},
   };
   for (const Case& c : cases) {

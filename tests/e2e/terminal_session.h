@@ -40,8 +40,8 @@ struct SessionOptions {
   std::string shell_screen = "shell$ ";  // what the terminal shows before the program starts
   // The program leads the terminal's session itself (as under `xterm -e`), with no shell above.
   bool session_leader = false;
-  bool size_unknown = false;                          // the terminal reports a size of 0x0
-  std::vector<std::pair<int, rlim_t>> limits;         // resource limits the program starts with
+  bool size_unknown = false;                   // the terminal reports a size of 0x0
+  std::vector<std::pair<int, rlim_t>> limits;  // resource limits the program starts with
 };
 
 class TerminalSession {

@@ -26,7 +26,9 @@ TEST(TerminalRepairTest, OtherTerminalsGetOnlyTheirOwnStrings) {
 
 TEST(TerminalRepairTest, TheModeOfTheProgramsScreen) {
   EXPECT_EQ(PrivateModeSetBy("\x1b[?1049h\x1b[22;0;0t"), 1049);
-  EXPECT_EQ(PrivateModeSetBy("\x1b" "7\x1b[?47h"), 47);
+  EXPECT_EQ(PrivateModeSetBy("\x1b"
+                             "7\x1b[?47h"),
+            47);
   EXPECT_EQ(PrivateModeSetBy("\x1b[?1;2h"), 0);
   EXPECT_EQ(PrivateModeSetBy(""), 0);
 }

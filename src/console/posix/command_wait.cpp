@@ -22,7 +22,6 @@ void HangUp(pid_t child) {
   kill(target, SIGCONT);  // a stopped command must see it too
 }
 
-
 void WakeWait(int) {}
 
 }  // namespace
@@ -34,7 +33,8 @@ int WaitForCommand(pid_t child) {
   sigemptyset(&child_ended);
   sigaddset(&child_ended, SIGCHLD);
   sigprocmask(SIG_BLOCK, &child_ended, &previous_mask);
-  struct sigaction wake {}, previous_action {};
+  struct sigaction wake {
+  }, previous_action{};
   wake.sa_handler = WakeWait;
   sigaction(SIGCHLD, &wake, &previous_action);
   sigset_t wait_mask = previous_mask;

@@ -32,8 +32,8 @@ volatile std::sig_atomic_t current = -1;  // the copy in force; -1 when nothing 
 volatile std::sig_atomic_t output_under_way = 0;
 
 constexpr int kFatalSignals[] = {
-    SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR, SIGSYS, SIGTRAP,
-    SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGSTKFLT, SIGPIPE, SIGIO,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,   SIGPWR,  SIGSYS,
+    SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGSTKFLT, SIGPIPE, SIGIO,
 };
 
 // A stack of its own, so that a stack overflow can still give the terminal back.

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/screen.h"
 #include "console/posix/signal_exit.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_repair.h"
 #include "console/posix/terminfo.h"
+#include "console/screen.h"
 
 namespace tapefront {
 namespace {
