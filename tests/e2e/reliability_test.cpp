@@ -58,15 +58,18 @@ TEST_F(ReliabilityTest, EverySignalThatEndsItGivesTheTerminalBack) {
 TEST_F(ReliabilityTest, AnEndingSignalEndsItWhileTheTerminalDoesNotRead) {
   const termios fresh = FreshModes();
   TerminalSession& s = Start();
-  for (int resize = 0; resize < 60; ++resize) {
+  // Repaints until it sleeps in a write the terminal does not take, not in its key wait.
+  auto sleeps_in = [&s] {
+    std::ifstream wchan("/proc/" + std::to_string(s.pid()) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return where;
+  };
+  for (int resize = 0; resize < 400 && sleeps_in().find("poll") != std::string::npos; ++resize) {
     kill(s.pid(), SIGWINCH);
     usleep(5000);
   }
-  // Asleep in a write that the terminal does not take.
-  std::ifstream wchan("/proc/" + std::to_string(s.pid()) + "/wchan");
-  std::string where;
-  wchan >> where;
-  ASSERT_EQ(where.find("poll"), std::string::npos) << where;
+  ASSERT_EQ(sleeps_in().find("poll"), std::string::npos) << sleeps_in();
   kill(s.pid(), SIGTERM);
   EXPECT_EQ(s.WaitWithoutReading(), 128 + SIGTERM);
   EXPECT_TRUE(SameModes(s.Modes(), fresh));
@@ -138,10 +141,14 @@ TEST_F(ReliabilityTest, AnUnknownSizeIsTakenFromTheEnvironment) {
 TEST_F(ReliabilityTest, OutOfMemoryBeforeTheTakeOverIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer cannot run under a small address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer cannot run under a small address space limit";
+#endif
 #endif
   // Below some limit the program cannot even be loaded; above it, it must never abort.
   bool reported = false;
-  for (rlim_t kib = 2500; kib <= 4500; kib += 250) {
+  for (rlim_t kib = 2000; kib <= 5000; kib += 100) {
     SessionOptions options;
     options.limits = {{RLIMIT_AS, kib * 1024}, {RLIMIT_CORE, 0}};
     TerminalSession& s = Start(options);
