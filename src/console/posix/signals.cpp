@@ -1,4 +1,5 @@
-// Signal handlers that only record what arrived.
+// Signal handlers: a stop or a resize is recorded for the key wait; an ending signal ends the
+// program from its handler, except a hang-up while a command runs, kept for the command's end.
 #include "console/posix/signals.h"
 
 #include "console/posix/signal_exit.h"
