@@ -23,7 +23,12 @@ Keys:
 Environment:
   COMSPEC   when set, the backup line is run as: $COMSPEC /C <line>
             when unset, the line is split into words and its first word,
-            TAPE.EXE, is looked up on PATH; no shell sees the line
+            TAPE.EXE, is looked up on PATH (the system's default path when
+            PATH is empty), then in tapefront's helper folder
+            <prefix>/libexec/tapefront beside its executable, which holds a
+            TAPE.EXE that backs up with mtools and GNU tar; no shell sees
+            the line
+  MTOOLSRC, TAPE  read by that TAPE.EXE: the drives, and the tape
   NO_COLOR  when set, the colours are shown as bold and reverse video
 
 Exit status:

@@ -23,6 +23,7 @@ void DrawStartBackupBox() {
 // A backup that failed must not look like one that worked: say so and let the user read the
 // command's own messages before the screen is rebuilt.
 void ReportFailure(const CommandResult& result) {
+  if (!result.not_started.empty()) WriteLine(result.not_started);
   std::string notice = "The backup command ";
   if (result.signal != 0) {
     notice += "was ended by signal " + std::to_string(result.signal);

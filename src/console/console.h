@@ -13,6 +13,7 @@ namespace tapefront {
 struct CommandResult {
   int exit_code = 0;
   int signal = 0;
+  std::string not_started = {};  // why the command could not be started, told to the user
   bool Succeeded() const { return exit_code == 0 && signal == 0; }
 };
 

@@ -10,6 +10,11 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 // Reports `message` " in " `place` through the active console and ends the program.
 [[noreturn]] void Fatal(std::string_view message, std::string_view place);
+// As above; `detail` (what failed and why, in the system's words) is not part of the report on
+// the screen but follows its copy on standard error.
+[[noreturn]] void Fatal(std::string_view message, std::string_view place, std::string_view detail);
+// The detail of the failure being reported, or empty.
+std::string_view FatalDetail();
 
 // Turns memory exhaustion anywhere into the "Out of memory" report.
 void InstallOutOfMemoryReport();

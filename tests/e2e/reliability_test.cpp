@@ -112,8 +112,9 @@ TEST_F(ReliabilityTest, ATerminalClosedDuringTheFatalReportKeepsItsCopy) {
   s.Close();
   EXPECT_EQ(s.Wait(), 1);
   std::ifstream copy(errors);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), {}),
-            "tapefront: Illegal function call in RunCommand\n");
+  std::string first_line;
+  std::getline(copy, first_line);
+  EXPECT_EQ(first_line, "tapefront: Illegal function call in RunCommand");
 }
 
 TEST_F(ReliabilityTest, AnUnknownSizeIsTakenFromTheEnvironment) {
@@ -376,9 +377,11 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
   std::ofstream(directory / "unreadable") << "#!/bin/sh\n";
   fs::permissions(directory / "unreadable", fs::perms::none);
   const termios fresh = FreshModes();
-  for (const std::string& comspec :
-       {(directory / "a-directory").string(), (directory / "unreadable").string(),
-        (directory / "missing").string()}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {(directory / "a-directory").string(), "Is a directory"},
+      {(directory / "unreadable").string(), "Permission denied"},
+      {(directory / "missing").string(), "No such file or directory"}};
+  for (const auto& [comspec, reason] : cases) {
     SessionOptions options;
     options.environment["COMSPEC"] = comspec;
     TerminalSession& s = Start(options);
@@ -391,7 +394,10 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
     EXPECT_TRUE(SameModes(s.Modes(), fresh)) << comspec;
     EXPECT_TRUE(s.CursorVisible()) << comspec;
     EXPECT_FALSE(s.AltScreen()) << comspec;
-    EXPECT_NE(s.Output().find("tapefront: Illegal function call in RunCommand"), std::string::npos);
+    EXPECT_NE(s.Output().find("tapefront: Illegal function call in RunCommand\r\n"
+                              "tapefront: COMSPEC=" +
+                              comspec + ": " + reason),
+              std::string::npos);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/fatal.h"
 #include "console/memory_console.h"
 #include "console/posix/process.h"
 #include "fake_log.h"
@@ -91,19 +92,83 @@ TEST_F(RunCommandTest, AMissingProgramIsABadCommand) {
   EXPECT_EQ(handed_over, 0);
 }
 
-TEST_F(RunCommandTest, AnInterpreterThatCannotStartIsFatal) {
-  for (const std::string& comspec :
-       {std::string("/no/such/interpreter"), (directory / "a-directory").string(),
-        (directory / "not-executable").string()}) {
+TEST_F(RunCommandTest, AnInterpreterThatCannotStartIsFatalAndSaysWhy) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/no/such/interpreter", "No such file or directory"},
+      {(directory / "a-directory").string(), "Is a directory"},
+      {(directory / "not-executable").string(), "Permission denied"},
+      {"no-such-interpreter", "not found on PATH"},
+  };
+  for (const auto& [comspec, reason] : cases) {
     setenv("COMSPEC", comspec.c_str(), 1);
     try {
       Run("TAPE.EXE");
       ADD_FAILURE() << comspec;
     } catch (const FatalRaised& failure) {
       EXPECT_EQ(failure.message, "Illegal function call") << comspec;
+      EXPECT_EQ(FatalDetail(), "COMSPEC=" + comspec + ": " + reason);
     }
   }
   EXPECT_EQ(handed_over, 0);
+}
+
+TEST_F(RunCommandTest, WithoutPathTheSystemsDefaultPathNeverTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(directory);  // which holds a TAPE.EXE
+  for (bool unset : {true, false}) {
+    if (unset) {
+      unsetenv("PATH");
+    } else {
+      setenv("PATH", "", 1);
+    }
+    const CommandResult result = Run("TAPE.EXE BACKUP");
+    EXPECT_EQ(result.exit_code, 127);
+    EXPECT_NE(result.not_started.find("TAPE.EXE was not found in the system's default path " +
+                                      SearchPath("")),
+              std::string::npos)
+        << result.not_started;
+    EXPECT_TRUE(Run("true").Succeeded());  // the system's own programs are still found
+  }
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(RunCommandTest, PathFirstThenTheHelperFolder) {
+  const fs::path helpers = directory / "helpers";
+  fs::create_directories(helpers);
+  for (const char* name : {"TAPE.EXE", "HELPER.EXE"}) {
+    fs::copy_file(FAKE_INTERPRETER, helpers / name);
+  }
+  const std::string path = directory.string() + ":/usr/bin:/bin";
+  EXPECT_EQ(PlanDirect("TAPE.EXE x", path, helpers.string())->program,
+            (directory / "TAPE.EXE").string());
+  EXPECT_EQ(PlanDirect("HELPER.EXE x", path, helpers.string())->program,
+            (helpers / "HELPER.EXE").string());
+  EXPECT_FALSE(PlanDirect("HELPER.EXE x", path, std::nullopt));
+  EXPECT_FALSE(PlanDirect("./HELPER.EXE x", path, helpers.string()));  // a path stays a path
+}
+
+TEST_F(RunCommandTest, WhatWasLookedForAndWhere) {
+  std::ofstream(directory / "other.exe") << "#!/bin/sh\n";
+  const std::string dir = directory.string();
+  const std::string path = dir + ":/usr/bin";
+  const std::tuple<const char*, std::optional<std::string>, std::string> cases[] = {
+      {"NOSUCH.EXE", std::nullopt, "NOSUCH.EXE was not found on PATH."},
+      {"NOSUCH.EXE", "/opt/helpers", "NOSUCH.EXE was not found on PATH nor in /opt/helpers."},
+      {"not-executable", std::nullopt,
+       "not-executable was not found on PATH; " + dir + "/not-executable is not executable."},
+      {"OTHER.EXE", std::nullopt,
+       "OTHER.EXE was not found on PATH; " + dir + "/other.exe differs only in case."},
+      {"a-directory", std::nullopt,
+       "a-directory was not found on PATH; " + dir +
+           "/a-directory cannot be started: Is a directory."},
+      {"./gone", std::nullopt, "./gone cannot be started: No such file or directory."},
+  };
+  for (const auto& [name, helpers, sentence] : cases)
+    EXPECT_EQ(ExplainNotFound(name, path, helpers), sentence);
+  const CommandResult result = Run("OTHER.EXE BACKUP");
+  EXPECT_EQ(result.exit_code, 127);
+  EXPECT_NE(result.not_started.find("other.exe differs only in case"), std::string::npos);
 }
 
 TEST_F(RunCommandTest, LinesOver124CharactersAreRefused) {

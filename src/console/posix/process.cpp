@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "console/fatal.h"
@@ -17,7 +18,7 @@ extern char** environ;
 namespace tapefront {
 namespace {
 
-constexpr CommandResult kNotFound{127, 0};
+const CommandResult kNotFound{127, 0, {}};
 
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -58,26 +59,44 @@ SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
 CommandResult RunCommandLine(std::string_view line, Screen& screen,
                              const std::function<void()>& hand_over,
                              const std::function<void()>& take_back) {
-  const std::string_view path = Environment("PATH");
+  const std::string_view path_variable = Environment("PATH");
+  const std::string path = SearchPath(path_variable);
   const std::string_view comspec = Environment("COMSPEC");
   const bool through_interpreter = !comspec.empty();
-  std::optional<LaunchPlan> plan =
-      through_interpreter ? PlanThroughInterpreter(line, comspec, path) : PlanDirect(line, path);
-  if (!plan && through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand");
+  const std::optional<std::string> helpers = HelperFolder();
+  std::optional<LaunchPlan> plan = through_interpreter ? PlanThroughInterpreter(line, comspec, path)
+                                                       : PlanDirect(line, path, helpers);
+  const auto interpreter_failure = [&](const std::string& reason) {
+    return "COMSPEC=" + std::string(comspec) + ": " + reason;
+  };
+  if (!plan && through_interpreter) {
+    const bool bare_name = comspec.find('/') == std::string_view::npos;
+    Fatal(kIllegalFunctionCall, "RunCommand",
+          interpreter_failure(bare_name ? "not found on PATH"
+                                        : WhyNotExecutable(std::string(comspec))));
+  }
   if (!plan) {
     screen.WriteLine("Bad command or file name");
-    return kNotFound;
+    const std::vector<std::string> words = SplitCommandTail(line);
+    CommandResult result = kNotFound;
+    if (!words.empty()) result.not_started = ExplainNotFound(words.front(), path_variable, helpers);
+    return result;
   }
 
   hand_over();
   const SpawnOutcome outcome = SpawnAndWait(*plan);
   take_back();
 
-  if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand");
-  if (outcome.error != 0 && through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand");
   if (outcome.error != 0) {
+    const std::string reason = std::strerror(outcome.error);
+    const std::string why =
+        through_interpreter ? interpreter_failure(reason) : plan->program + ": " + reason;
+    if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand", why);
+    if (through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand", why);
     screen.WriteLine("Bad command or file name");
-    return kNotFound;
+    CommandResult result = kNotFound;
+    result.not_started = plan->program + " cannot be started: " + reason + ".";
+    return result;
   }
   return outcome.result;
 }

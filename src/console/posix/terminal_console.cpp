@@ -296,6 +296,7 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
   // The report stays readable in the shell once its screen is back.
   fatal_copy_ = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
+  if (!FatalDetail().empty()) fatal_copy_.append("tapefront: ").append(FatalDetail()).append("\n");
   if (modes_.TakenOver()) {
     screen().LineEnd();
     screen().WriteText("Hit any key to return to system");

@@ -1,0 +1,41 @@
+// The companion's words: BACKUP with its source and switches, LIST, and the usage text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tapefront::tape {
+
+enum class Command { kBackup, kList, kHelp };
+
+struct Arguments {
+  Command command = Command::kHelp;
+  char drive = 'A';    // upper case
+  std::string folder;  // below the disk's root, '/' between folders, empty for the root
+  std::string pattern = "*.*";
+  bool subfolders = false;  // /s
+  bool append = false;      // /a
+  std::string label;        // /T=, bytes as given
+};
+
+struct ParsedArguments {
+  std::optional<Arguments> arguments;
+  std::string error;  // what is wrong, when `arguments` is empty
+};
+
+inline constexpr int kLongestLabel = 40;
+
+// `words` are the arguments after the program's name.
+ParsedArguments ParseArguments(const std::vector<std::string>& words);
+
+// Whether a DOS file name matches a DOS wildcard pattern: '*' and '?' in the name and in the
+// extension, letters in any case, "*.*" matching names without an extension too.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+bool MatchesEveryFile(std::string_view pattern);
+
+extern const char kUsage[];
+
+}  // namespace tapefront::tape

@@ -1,0 +1,147 @@
+// Starting a tool with its output on a pipe, and passing it the signals that end us.
+#include "tape/tool.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/posix/command_line.h"
+#include "tape/failure.h"
+
+extern char** environ;
+
+namespace tapefront::tape {
+namespace {
+
+volatile sig_atomic_t running_tool = 0;
+volatile sig_atomic_t ending_signal = 0;
+
+// SIGTERM or SIGHUP for us is passed on, so that the tool ends and we clean up after it.
+extern "C" void PassOn(int signal_number) {
+  ending_signal = signal_number;
+  if (running_tool > 0) kill(static_cast<pid_t>(running_tool), signal_number);
+}
+
+// While a tool runs we act as system() callers do: Ctrl-C and Ctrl-\ are the tool's.
+class SignalsForTool {
+ public:
+  SignalsForTool() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &interrupt_);
+    sigaction(SIGQUIT, &ignore, &quit_);
+    struct sigaction pass_on {};
+    pass_on.sa_handler = PassOn;
+    sigaction(SIGTERM, &pass_on, &terminate_);
+    sigaction(SIGHUP, &pass_on, &hang_up_);
+  }
+  ~SignalsForTool() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+    sigaction(SIGTERM, &terminate_, nullptr);
+    sigaction(SIGHUP, &hang_up_, nullptr);
+  }
+  SignalsForTool(const SignalsForTool&) = delete;
+  SignalsForTool& operator=(const SignalsForTool&) = delete;
+
+ private:
+  struct sigaction interrupt_ {
+  }, quit_{}, terminate_{}, hang_up_{};
+};
+
+void ReadLines(int fd, ToolOutput& output, const std::function<void(const std::string&)>& on_line) {
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(count));
+    std::size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      output.lines.push_back(pending.substr(0, end));
+      pending.erase(0, end + 1);
+      if (on_line) on_line(output.lines.back());
+    }
+  }
+  if (!pending.empty()) {
+    output.lines.push_back(pending);
+    if (on_line) on_line(output.lines.back());
+  }
+}
+
+}  // namespace
+
+std::string RequireTool(std::string_view name, std::string_view package) {
+  const char* path = std::getenv("PATH");
+  auto found = FindProgram(name, SearchPath(path != nullptr ? path : ""));
+  if (!found) {
+    throw Failure{std::string(name) + " was not found on PATH: install the " +
+                  std::string(package) + " package (apt-get install " + std::string(package) +
+                  ")."};
+  }
+  return *found;
+}
+
+ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
+                   const std::function<void(const std::string&)>& on_line) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure{std::string("pipe: ") + std::strerror(errno)};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output_fd >= 0 ? output_fd : pipe_fds[1],
+                                   STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+    sigaddset(&defaults, signal_number);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  // The tool goes by its own name, as from a shell: its messages then start with "tar: ".
+  const std::string name = argv.front().substr(argv.front().rfind('/') + 1);
+  std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
+  for (auto argument = argv.begin() + 1; argument != argv.end(); ++argument)
+    arguments.push_back(const_cast<char*>(argument->c_str()));
+  arguments.push_back(nullptr);
+
+  ToolOutput output;
+  SignalsForTool signals;
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, argv.front().c_str(), &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(pipe_fds[1]);
+  if (error != 0) {
+    close(pipe_fds[0]);
+    throw Failure{argv.front() + " cannot be started: " + std::strerror(error)};
+  }
+  running_tool = child;
+  if (ending_signal != 0) kill(child, ending_signal);
+  ReadLines(pipe_fds[0], output, on_line);
+  close(pipe_fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  running_tool = 0;
+  output.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return output;
+}
+
+int EndingSignal() {
+  return ending_signal;
+}
+
+}  // namespace tapefront::tape
