@@ -12,15 +12,34 @@ constexpr std::string_view kUsage = R"(Usage: tapefront [-h | --help | --version
 A full-screen front end for the TAPE.EXE tape backup program. Pick the floppy
 drive, type a volume label of up to 40 characters and start the backup.
 tapefront runs the line  TAPE.EXE BACKUP <drive>\*.* /s/a/T="<label>"
-waits for it and rebuilds its screen. Needs a terminal of at least 80x24.
-
+waits for it and rebuilds its screen. )"
+#ifdef _WIN32
+                                    R"(Needs a console of at least 80x25.
+)"
+#else
+                                    R"(Needs a terminal of at least 80x24.
+)"
+#endif
+                                    R"(
 Keys:
   Tab, Shift-Tab     next or previous box
   A, B, Up, Down     choose the drive (drive box)
   Enter              next box; runs the backup in Start Backup, leaves in Exit
   Backspace          erases the last character of the label
 
-Environment:
+)"
+#ifdef _WIN32
+                                    R"(Environment:
+  COMSPEC   the backup line is run as: "%COMSPEC%" /C <line>
+            when unset, cmd.exe from the system folder
+
+Exit status:
+  0    left through the closing screen, or --help / --version
+  1    a fatal failure, or no console to use
+  2    an unknown argument
+)"
+#else
+                                    R"(Environment:
   COMSPEC   when set, the backup line is run as: $COMSPEC /C <line>
             when unset, the line is split into words and its first word,
             TAPE.EXE, is looked up on PATH (the system's default path when
@@ -36,7 +55,9 @@ Exit status:
   1    a fatal failure, or the terminal cannot be used
   2    an unknown argument
   128+N  ended by signal N
-)";
+)"
+#endif
+    ;
 
 }  // namespace
 

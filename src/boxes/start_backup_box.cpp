@@ -28,7 +28,7 @@ void ReportFailure(const CommandResult& result) {
   if (result.signal != 0) {
     notice += "was ended by signal " + std::to_string(result.signal);
   } else {
-    notice += "ended with status " + std::to_string(result.exit_code);
+    notice += "ended with status " + result.ExitCodeText();
   }
   notice += ". Press any key to continue.";
   WriteLine(notice);

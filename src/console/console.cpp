@@ -1,6 +1,8 @@
 // The console operations, acting on the active console's model and devices.
 #include "console/console.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "console/fatal.h"
@@ -20,6 +22,14 @@ Screen& Model() {
 }
 
 }  // namespace
+
+std::string CommandResult::ExitCodeText() const {
+  if (exit_code >= 0) return std::to_string(exit_code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X",
+                static_cast<unsigned>(static_cast<std::uint32_t>(exit_code)));
+  return hex;
+}
 
 void Console::WriteFatalReport(std::string_view message, std::string_view place) {
   screen_.LineEnd();

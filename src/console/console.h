@@ -15,6 +15,9 @@ struct CommandResult {
   int signal = 0;
   std::string not_started = {};  // why the command could not be started, told to the user
   bool Succeeded() const { return exit_code == 0 && signal == 0; }
+  // The exit code as a user reads it: in decimal, but in hex where it is an NTSTATUS with the
+  // top bit set (0xC000013A: ended by Ctrl-C), as Windows reports a process it ended.
+  std::string ExitCodeText() const;
 };
 
 class Console {

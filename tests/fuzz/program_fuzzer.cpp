@@ -3,8 +3,6 @@
 // had no control character the main screen's frames stand.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,16 +10,12 @@
 #include "app/shared_values.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using tapefront::ExtendedKey;
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using tapefront::fuzz::Check;
 
 // Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF.
 std::string KeyOf(std::uint8_t byte) {

@@ -226,6 +226,8 @@ TEST(StartBackupBoxTest, AFailedBackupIsReportedAndWaitsForAKey) {
   const std::pair<CommandResult, std::string> cases[] = {
       {{3, 0}, "The backup command ended with status 3. Press any key to continue."},
       {{0, 9}, "The backup command was ended by signal 9. Press any key to continue."},
+      {{static_cast<int>(0xC000013Au), 0},
+       "The backup command ended with status 0xC000013A. Press any key to continue."},
   };
   for (const auto& [result, notice] : cases) {
     MemoryConsole console;

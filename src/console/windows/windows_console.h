@@ -1,0 +1,55 @@
+// The console on Windows: takes it over, shows the model by difference, blinks by a timer while
+// blinking cells are shown, reads and maps key events, lends the console to a command, and
+// gives it back at the end, on a fatal report and when the console is closed.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/windows/cell_frame.h"
+#include "console/windows/console_buffer.h"
+
+namespace tapefront {
+
+class WindowsConsole : public Console {
+ public:
+  WindowsConsole();
+
+  // Takes the console over; on failure returns why.
+  std::optional<std::string> Open();
+
+  std::string PollKey() override;
+  std::string WaitKey() override;
+  CommandResult Run(std::string_view line) override;
+  [[noreturn]] void End(int exit_code) override;
+  [[noreturn]] void Fail(std::string_view message, std::string_view place) override;
+
+ private:
+  static BOOL WINAPI OnControlEvent(DWORD event);
+
+  // Brings the console up to date with the model and sounds the bells.
+  void Present();
+  // Writes what changed; false when the console refused.
+  bool Show();
+  void ReadEvents();
+  // Milliseconds until the blinking cells change phase; INFINITE while none is shown.
+  DWORD BlinkTimeout();
+  void GiveBack();
+
+  ConsoleBuffer buffer_;
+  std::mutex lock_;  // the console's state, against the close handler's thread
+  CellFrame shown_{};
+  bool shown_valid_ = false;
+  // After a command only the cells the model changes are written, so that a notice stands
+  // beside what the command left; the next clear repaints everything.
+  std::optional<unsigned> foreign_until_clear_;
+  bool blinking_ = false;
+  bool blink_hidden_ = false;
+  ULONGLONG next_blink_ = 0;
+  std::deque<std::string> ready_keys_;
+};
+
+}  // namespace tapefront

@@ -1,0 +1,294 @@
+// The session: tmux started through wine's support for Linux programs, the console reached
+// with AttachConsole, read with ReadConsoleOutputW and fed with WriteConsoleInputW.
+#include "console_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/utf8.h"
+
+namespace tapefront::test_support {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kScreenTimeout = 10s;
+constexpr auto kStartTimeout = 30s;
+
+// Wine shows the Linux root as drive Z:.
+std::string WindowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring out(text.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         out.data(), static_cast<int>(out.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+// One argument as the Windows command-line rules read it back.
+std::string Quoted(const std::string& argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string command_line = Quoted(WindowsPath(program));
+  for (const auto& argument : arguments) command_line.append(" ").append(Quoted(argument));
+  std::wstring wide = Wide(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(exit_code);
+}
+
+std::string ReadFile(const std::string& linux_path) {
+  std::ifstream in(fs::path(Wide(WindowsPath(linux_path))), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string CellText(const CHAR_INFO& cell) {
+  return Utf8(static_cast<char32_t>(cell.Char.UnicodeChar));
+}
+
+}  // namespace
+
+std::string FakeComspec() {
+  return WindowsPath(FAKE_COMSPEC);
+}
+
+ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
+    : socket_("tapefront-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(GetTickCount64())),
+      work_(std::string(E2E_WORK) + "/" + name) {
+  const fs::path work(Wide(WindowsPath(work_)));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  {
+    std::ofstream conf(work / "tmux.conf");
+    conf << "set -g status off\nset -g default-shell /bin/sh\n";
+  }
+  std::ostringstream pane;
+  pane << "cd " << ShellQuoted(work_) << " && env " << WINE_ENVIRONMENT
+       << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
+       << " FAKE_STATUS=" << ShellQuoted(options.fake_status) << " " << WINE_PROGRAM << " "
+       << ShellQuoted(LAUNCHER) << " " << ShellQuoted(WindowsPath(work_ + "/pid")) << " "
+       << ShellQuoted(options.comspec) << " " << ShellQuoted(WindowsPath(TAPEFRONT))
+       << "; echo $? > exit";
+  Tmux({"-f", work_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
+        pane.str()});
+
+  // The launcher names tapefront's process; its console is then the one to read.
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  DWORD pid = 0;
+  while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
+    pid = static_cast<DWORD>(std::strtoul(ReadFile(work_ + "/pid").c_str(), nullptr, 10));
+    if (pid == 0) std::this_thread::sleep_for(50ms);
+  }
+  if (pid == 0) {
+    ADD_FAILURE() << "tapefront.exe did not start";
+    return;
+  }
+  // A process just started may not have joined its console yet.
+  pid_ = pid;
+  while (!started_ && std::chrono::steady_clock::now() < deadline) {
+    started_ = Attach();
+    if (!started_) std::this_thread::sleep_for(50ms);
+  }
+  if (!started_) ADD_FAILURE() << "no console of process " << pid << ": error " << GetLastError();
+  FreeConsole();
+}
+
+// Attached only for a moment: a process attached when the console closes is ended with it.
+bool ConsoleSession::Attach() {
+  FreeConsole();
+  return AttachConsole(pid_) != FALSE;
+}
+
+ConsoleSession::~ConsoleSession() {
+  Tmux({"kill-server"});
+  // tmux leaves the server's socket behind.
+  RunAndWait("/bin/sh", {"-c", "rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + socket_ + "\""});
+}
+
+void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"-L", socket_};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  const int exit_code = RunAndWait(TMUX_PROGRAM, all);
+  if (arguments.front() != "kill-server") {
+    EXPECT_EQ(exit_code, 0) << "tmux " << arguments.front();
+  }
+}
+
+void ConsoleSession::Inject(const KeyPress& key) {
+  if (!Attach()) return;
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  INPUT_RECORD records[2]{};
+  for (int at = 0; at < 2; ++at) {
+    records[at].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& event = records[at].Event.KeyEvent;
+    event.bKeyDown = at == 0;
+    event.wRepeatCount = 1;
+    event.wVirtualKeyCode = key.virtual_key;
+    event.wVirtualScanCode = key.scan_code;
+    event.uChar.UnicodeChar = key.character;
+    event.dwControlKeyState = key.control_keys;
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(input, records, 2, &written);
+  CloseHandle(input);
+  FreeConsole();
+}
+
+void ConsoleSession::Type(const std::wstring& text) {
+  for (wchar_t c : text) {
+    WORD virtual_key = 0;
+    DWORD control_keys = 0;
+    if (c >= L'a' && c <= L'z') virtual_key = static_cast<WORD>(c - L'a' + 'A');
+    if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) virtual_key = static_cast<WORD>(c);
+    if (c >= L'A' && c <= L'Z') control_keys = SHIFT_PRESSED;
+    Inject({virtual_key, 0, c, control_keys});
+  }
+}
+
+std::vector<CHAR_INFO> ConsoleSession::Read() {
+  std::vector<CHAR_INFO> cells(kRows * kColumns);
+  if (!Attach()) return {};
+  // Opened anew each time: CONOUT$ is the buffer active now.
+  HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
+  if (!ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region))
+    cells.clear();
+  CloseHandle(output);
+  FreeConsole();
+  return cells;
+}
+
+::testing::AssertionResult ConsoleSession::Shows(const Screen& model) {
+  std::vector<std::string> differences;
+  const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+  do {
+    differences.clear();
+    const std::vector<CHAR_INFO> cells = Read();
+    if (cells.empty()) {
+      differences.push_back("the console buffer cannot be read");
+    }
+    for (std::size_t at = 0; at < cells.size(); ++at) {
+      const int row = static_cast<int>(at) / kColumns + 1;
+      const int column = static_cast<int>(at) % kColumns + 1;
+      const Cell& want = model.At(row, column);
+      const auto character = static_cast<wchar_t>(Cp437Glyph(want.glyph).unicode);
+      const int background = want.Background();
+      const int shown = cells[at].Attributes;
+      const bool colour_right = shown == (want.Foreground() | background << 4) ||
+                                (want.Blinks() && shown == (background | background << 4));
+      if (cells[at].Char.UnicodeChar == character && colour_right) continue;
+      char text[160];
+      std::snprintf(text, sizeof text, "row %d column %d: shows '%s' 0x%02X, the model '%s' 0x%02X",
+                    row, column, CellText(cells[at]).c_str(), shown,
+                    Utf8(static_cast<char32_t>(character)).c_str(),
+                    want.Foreground() | background << 4);
+      differences.push_back(text);
+    }
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  auto failure = ::testing::AssertionFailure();
+  failure << differences.size() << " cells differ";
+  for (std::size_t at = 0; at < differences.size() && at < 12; ++at)
+    failure << "\n  " << differences[at];
+  return failure;
+}
+
+std::string ConsoleSession::RowText(int row) {
+  const std::vector<CHAR_INFO> cells = Read();
+  std::string text;
+  for (int column = 0; column < kColumns && !cells.empty(); ++column)
+    text += CellText(cells[(row - 1) * kColumns + column]);
+  return text;
+}
+
+bool ConsoleSession::Blinks(int row, int column) {
+  std::vector<WORD> seen;
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<CHAR_INFO> cells = Read();
+    if (cells.empty()) return false;
+    const WORD attributes = cells[(row - 1) * kColumns + column - 1].Attributes;
+    if (seen.empty() || seen.back() != attributes) seen.push_back(attributes);
+    if (seen.size() >= 3) return true;  // shown, hidden, shown again: a timer, not one change
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+std::optional<int> ConsoleSession::ExitCode(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string text = ReadFile(work_ + "/exit");
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ConsoleSession::ReceivedCommandLines() {
+  const std::string bytes = ReadFile(work_ + "/log");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+}  // namespace tapefront::test_support
