@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/posix/terminal_modes.h"
+#include "console/posix/terminfo.h"
 #include "terminal_session.h"
 
 namespace {
@@ -196,9 +198,14 @@ void MeasureFloor(const std::string& frame, const std::string& reply, Results& f
 
 // The shortest streams found by hand that bring xterm-256color to tapefront's main screen and
 // through a Tab and a Down, with the terminal's own moves, colours and "rep" for single-byte
-// glyphs: a reference, not a proof that nothing shorter exists.
+// glyphs: a reference, not a proof that nothing shorter exists. The first frame's counts the
+// screen after the take-over, and the take-over as tapefront writes it: what it puts right
+// there any program doing the same must write too.
 void AddByteFloor(Results& floor) {
-  floor["bytes of the first frame"].Add(1301);
+  constexpr int kShortestScreen = 1270;
+  tapefront::LoadTerminfo("xterm-256color");
+  const std::size_t take_over = tapefront::TerminalModes::TakeOverBytes(25).size();
+  floor["bytes of the first frame"].Add(static_cast<double>(kShortestScreen + take_over));
   floor["bytes for one Tab to the next field"].Add(473);
   floor["bytes for one Down"].Add(15);
 }

@@ -7,8 +7,8 @@
 #include "console/platform_console.h"
 
 int main(int argc, char** argv) {
-  if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;
   tapefront::InstallOutOfMemoryReport();
+  if (auto exit_code = tapefront::HandleArguments(argc, argv)) return *exit_code;
   if (auto problem = tapefront::OpenPlatformConsole()) {
     std::fprintf(stderr, "tapefront: %s\n", problem->c_str());
     return 1;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "console/console.h"
 
@@ -37,9 +36,13 @@ void Fatal(std::string_view message, std::string_view place) {
     } reporting;
     console->Fail(message, place);
   }
-  std::string line = std::string(message) + " in " + std::string(place) + "\n";
-  if (detail[0] != '\0') line.append(detail).append("\n");
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  // In pieces: there may be no memory left for a line.
+  for (std::string_view piece : {message, std::string_view(" in "), place, std::string_view("\n")})
+    std::fwrite(piece.data(), 1, piece.size(), stderr);
+  if (detail[0] != '\0') {
+    std::fputs(detail, stderr);
+    std::fputs("\n", stderr);
+  }
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -56,8 +59,8 @@ std::string_view FatalDetail() {
 }
 
 void InstallOutOfMemoryReport() {
+  std::set_new_handler(ReportOutOfMemory);  // first: the reserve itself may not be there
   memory_reserve = new char[64 * 1024];
-  std::set_new_handler(ReportOutOfMemory);
 }
 
 }  // namespace tapefront

@@ -11,39 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
-#include "session_fixture.h"
+#include "reliability_fixture.h"
 
 namespace tapefront::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag;
-}
-
-std::string Screen(const TerminalSession& session) {
-  std::string text;
-  for (int row = 1; row <= 25; ++row) text += session.Text(row) + session.Colors(row, 1, 80) + "\n";
-  return text;
-}
-
-class ReliabilityTest : public SessionTest {
- protected:
-  // Modes of a pseudo-terminal before any program touched it.
-  static termios FreshModes() {
-    TerminalSession fresh([] {
-      SessionOptions options;
-      options.term = "dumb";  // refused at once, before the terminal is touched
-      return options;
-    }());
-    fresh.Wait();
-    return fresh.Modes();
-  }
-};
 
 TEST_F(ReliabilityTest, EndingSignalsGiveTheTerminalBack) {
   const termios fresh = FreshModes();
@@ -57,6 +33,134 @@ TEST_F(ReliabilityTest, EndingSignalsGiveTheTerminalBack) {
     EXPECT_TRUE(s.CursorVisible()) << strsignal(signal_number);
     EXPECT_FALSE(s.AltScreen()) << strsignal(signal_number);
   }
+}
+
+TEST_F(ReliabilityTest, EverySignalThatEndsItGivesTheTerminalBack) {
+  const termios fresh = FreshModes();
+  SessionOptions options;
+  options.limits = {{RLIMIT_CORE, 0}};  // the default action of some is a core dump
+  for (int signal_number :
+       {SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGXFSZ,  SIGVTALRM,    SIGPROF,
+        SIGPWR,  SIGSYS,    SIGTRAP, SIGABRT, SIGSEGV,  SIGBUS,       SIGFPE,
+        SIGILL,  SIGSTKFLT, SIGPIPE, SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    TerminalSession& s = Start(options);
+    ASSERT_TRUE(s.AltScreen());
+    kill(s.pid(), signal_number);
+    EXPECT_EQ(s.Wait(), 128 + signal_number) << signal_number;  // the default action still
+    EXPECT_TRUE(SameModes(s.Modes(), fresh)) << signal_number;
+    EXPECT_TRUE(s.CursorVisible()) << signal_number;
+    EXPECT_FALSE(s.AltScreen()) << signal_number;
+  }
+}
+
+// The terminal stops reading (Ctrl-S in some terminals, a stalled connection) while the program
+// has a great deal to write: repaints after resizes.
+TEST_F(ReliabilityTest, AnEndingSignalEndsItWhileTheTerminalDoesNotRead) {
+  const termios fresh = FreshModes();
+  TerminalSession& s = Start();
+  // Repaints until it sleeps in a write the terminal does not take, not in its key wait.
+  auto sleeps_in = [&s] {
+    std::ifstream wchan("/proc/" + std::to_string(s.pid()) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return where;
+  };
+  for (int resize = 0; resize < 400 && sleeps_in().find("poll") != std::string::npos; ++resize) {
+    kill(s.pid(), SIGWINCH);
+    usleep(5000);
+  }
+  ASSERT_EQ(sleeps_in().find("poll"), std::string::npos) << sleeps_in();
+  kill(s.pid(), SIGTERM);
+  EXPECT_EQ(s.WaitWithoutReading(), 128 + SIGTERM);
+  EXPECT_TRUE(SameModes(s.Modes(), fresh));
+}
+
+TEST_F(ReliabilityTest, ANonBlockingTerminalLosesNoOutput) {
+  // Another process on the terminal makes its file description non-blocking.
+  Command(R"(perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK)')");
+  TerminalSession& s = Start();
+  const std::string first = Screen(s);
+  s.Send("\t\t");
+  s.SendWithoutWaiting("\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return Screen(s) == first; }));
+  s.WaitQuiet();
+  for (int resize = 0; resize < 60; ++resize) {  // repaints while the terminal does not read
+    kill(s.pid(), SIGWINCH);
+    usleep(5000);
+  }
+  s.WaitQuiet();
+  EXPECT_EQ(Screen(s), first);
+  s.Send("\tok");
+  EXPECT_EQ(s.Text(11, 28, 30), "ok_");
+}
+
+TEST_F(ReliabilityTest, AClosedTerminalEndsIt) {
+  TerminalSession& s = Start();
+  s.Close();
+  EXPECT_EQ(s.Wait(), 128 + SIGHUP);
+}
+
+TEST_F(ReliabilityTest, ATerminalClosedDuringTheFatalReportKeepsItsCopy) {
+  SessionOptions options;
+  options.environment["COMSPEC"] = (directory / "missing").string();
+  const std::string errors = (directory / "errors").string();
+  options.command = {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", TAPEFRONT_BINARY, errors};
+  TerminalSession& s = Start(options);
+  s.Send("\t\t");
+  s.Send("\r");
+  ASSERT_EQ(s.Text(4, 1, 31), "Hit any key to return to system");
+  s.Close();
+  EXPECT_EQ(s.Wait(), 1);
+  std::ifstream copy(errors);
+  std::string first_line;
+  std::getline(copy, first_line);
+  EXPECT_EQ(first_line, "tapefront: Illegal function call in RunCommand");
+}
+
+TEST_F(ReliabilityTest, AnUnknownSizeIsTakenFromTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    bool notice;
+  };
+  const Case cases[] = {
+      {{}, false},                                   // the console's own 80x25
+      {{{"LINES", "20"}, {"COLUMNS", "70"}}, true},  // what the environment says
+      {{{"LINES", "30"}, {"COLUMNS", "100"}}, false},
+  };
+  for (const Case& c : cases) {
+    SessionOptions options;
+    options.size_unknown = true;
+    options.environment = c.environment;
+    options.unset = {"LINES", "COLUMNS"};
+    for (const auto& [name, value] : c.environment) std::erase(options.unset, name);
+    TerminalSession& s = Start(options);
+    EXPECT_EQ(s.Text(1).find("70x20") != std::string::npos, c.notice) << s.Text(1);
+    EXPECT_EQ(s.Text(3, 10, 17) == "Wexmoor-", !c.notice) << s.Text(1);
+  }
+}
+
+TEST_F(ReliabilityTest, OutOfMemoryBeforeTheTakeOverIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under a small address space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer cannot run under a small address space limit";
+#endif
+#endif
+  // Below some limit the program cannot even be loaded; above it, it must never abort.
+  bool reported = false;
+  for (rlim_t kib = 2000; kib <= 5000; kib += 100) {
+    SessionOptions options;
+    options.limits = {{RLIMIT_AS, kib * 1024}, {RLIMIT_CORE, 0}};
+    TerminalSession& s = Start(options);
+    if (s.Running()) continue;  // enough memory to run
+    const int status = s.Wait();
+    if (status == 127) continue;  // too little to be loaded at all
+    EXPECT_EQ(status, 1) << kib << " KiB";
+    EXPECT_NE(s.Output().find("Out of memory in "), std::string::npos) << kib << " KiB";
+    reported = true;
+  }
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(ReliabilityTest, CtrlCAndCtrlZAreOrdinaryKeys) {

@@ -81,12 +81,14 @@ TerminalSession::TerminalSession(const SessionOptions& options)
   vterm_input_write(vterm_, options.shell_screen.data(), options.shell_screen.size());
 
   winsize size{static_cast<unsigned short>(rows_), static_cast<unsigned short>(columns_), 0, 0};
+  if (options.size_unknown) size = winsize{};
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) std::abort();
   started_ = last_output_ = Clock::now();
   shell_ = forkpty(&master_, nullptr, nullptr, &size);
   if (shell_ == 0) {
     close(pid_pipe[0]);
+    if (options.session_leader) ExecProgram(options, pid_pipe[1]);
     RunAsShell(options, pid_pipe[1]);
   }
   close(pid_pipe[1]);
@@ -104,7 +106,8 @@ TerminalSession::TerminalSession(const SessionOptions& options)
 }
 
 // The session leader acts as a job-control shell would: the program runs in a process group of
-// its own in the foreground, so that it can be stopped and continued.
+// its own in the foreground, so that it can be stopped and continued. It outlives a hang-up, so
+// that the program's own exit status is what the test sees.
 void TerminalSession::RunAsShell(const SessionOptions& options, int pid_pipe) {
   const pid_t program = fork();
   if (program == 0) {
@@ -112,26 +115,9 @@ void TerminalSession::RunAsShell(const SessionOptions& options, int pid_pipe) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
-    setenv("TERM", options.term.c_str(), 1);
-    setenv("LANG", options.locale.c_str(), 1);
-    setenv("LC_ALL", options.locale.c_str(), 1);
-    unsetenv("COMSPEC");
-    unsetenv("NO_COLOR");
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : options.unset) unsetenv(name.c_str());
-    std::vector<std::string> command = options.command;
-    if (command.empty()) command.push_back(TAPEFRONT_BINARY);
-    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : command) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The program tells the harness who it is and when it was started, just before the exec.
-    const ExecReport start{getpid(), Clock::now().time_since_epoch().count()};
-    [[maybe_unused]] auto told = write(pid_pipe, &start, sizeof start);
-    close(pid_pipe);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecProgram(options, pid_pipe);
   }
+  signal(SIGHUP, SIG_IGN);
   setpgid(program, program);
   close(pid_pipe);
   int status = 0;
@@ -140,13 +126,39 @@ void TerminalSession::RunAsShell(const SessionOptions& options, int pid_pipe) {
   _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
 }
 
+void TerminalSession::ExecProgram(const SessionOptions& options, int pid_pipe) {
+  setenv("TERM", options.term.c_str(), 1);
+  setenv("LANG", options.locale.c_str(), 1);
+  setenv("LC_ALL", options.locale.c_str(), 1);
+  unsetenv("COMSPEC");
+  unsetenv("NO_COLOR");
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& name : options.unset) unsetenv(name.c_str());
+  for (const auto& [resource, limit] : options.limits) {
+    const rlimit both{limit, limit};
+    setrlimit(resource, &both);
+  }
+  std::vector<std::string> command = options.command;
+  if (command.empty()) command.push_back(TAPEFRONT_BINARY);
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The program tells the harness who it is and when it was started, just before the exec.
+  const ExecReport start{getpid(), Clock::now().time_since_epoch().count()};
+  [[maybe_unused]] auto told = write(pid_pipe, &start, sizeof start);
+  close(pid_pipe);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 TerminalSession::~TerminalSession() {
   if (Running()) {
     kill(pid_, SIGKILL);
     kill(shell_, SIGKILL);
     Wait();
   }
-  close(master_);
+  if (master_ >= 0) close(master_);
   vterm_free(vterm_);
 }
 
@@ -172,9 +184,19 @@ bool TerminalSession::Running() {
   return true;
 }
 
-int TerminalSession::Wait() {
-  const auto deadline = std::chrono::steady_clock::now() + kIdleLimit;
+int TerminalSession::Wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (Running() && std::chrono::steady_clock::now() < deadline) Pump(20);
+  return Ended();
+}
+
+int TerminalSession::WaitWithoutReading(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Running() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  return Ended();
+}
+
+int TerminalSession::Ended() {
   if (!status_) {
     int status = 0;
     kill(pid_, SIGKILL);
@@ -185,6 +207,15 @@ int TerminalSession::Wait() {
   while (Pump(0)) {
   }
   return *status_;
+}
+
+void TerminalSession::ShowAsShell(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void TerminalSession::Close() {
+  close(master_);
+  master_ = -1;
 }
 
 char TerminalSession::ProcessState() const {

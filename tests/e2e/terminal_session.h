@@ -2,6 +2,7 @@
 // a terminal emulator library, as a user's terminal would show it.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -37,6 +38,10 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   std::string shell_screen = "shell$ ";  // what the terminal shows before the program starts
+  // The program leads the terminal's session itself (as under `xterm -e`), with no shell above.
+  bool session_leader = false;
+  bool size_unknown = false;                   // the terminal reports a size of 0x0
+  std::vector<std::pair<int, rlim_t>> limits;  // resource limits the program starts with
 };
 
 class TerminalSession {
@@ -60,8 +65,15 @@ class TerminalSession {
   template <typename Condition>
   bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-  // Waits for the program to end and returns its exit status (or 128 + signal).
-  int Wait();
+  // Waits for the program to end and returns its exit status (or 128 + signal); -1 when it did
+  // not end by itself within `limit`.
+  int Wait(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // The same without reading the terminal meanwhile, as a terminal that has stalled.
+  int WaitWithoutReading(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Closes the terminal, as when its window is closed.
+  void Close();
+  // Shows `bytes` on the terminal as a shell would write them once the program has ended.
+  void ShowAsShell(const std::string& bytes);
   bool Running();
   pid_t pid() const { return pid_; }
   char ProcessState() const;
@@ -92,6 +104,8 @@ class TerminalSession {
   // Reads what the program wrote, waiting up to `timeout_ms`; false once nothing came.
   bool Pump(int timeout_ms);
   [[noreturn]] static void RunAsShell(const SessionOptions& options, int pid_pipe);
+  [[noreturn]] static void ExecProgram(const SessionOptions& options, int pid_pipe);
+  int Ended();  // the exit status once the program has ended, ending it when it has not
 
   static void OnOutput(const char* bytes, std::size_t length, void* user);
 

@@ -128,14 +128,21 @@ TEST(KeyDecoderTest, TerminalKeyStringsOfAnyShape) {
   EXPECT_EQ(decoder.Decode("\x1bX", true).kind, Kind::kNeedMore);
 }
 
-TEST(KeyDecoderTest, CursorReportOnlyWhenExpected) {
+TEST(KeyDecoderTest, TheTerminalsAnswersOnlyWhenExpected) {
   KeyDecoder decoder(true);
   EXPECT_EQ(decoder.Decode("\x1b[12;40R", true).kind, Kind::kDropped);
+  EXPECT_EQ(decoder.Decode("\x1b[?1049;2$y", true).kind, Kind::kDropped);
   decoder.ExpectCursorReport(true);
   const DecodedInput report = decoder.Decode("\x1b[12;40R", true);
   EXPECT_EQ(report.kind, Kind::kCursorReport);
   EXPECT_EQ(report.row, 12);
   EXPECT_EQ(report.column, 40);
+  const DecodedInput mode = decoder.Decode("\x1b[?1049;2$y", true);
+  EXPECT_EQ(mode.kind, Kind::kModeReport);
+  EXPECT_EQ(mode.length, 11u);
+  EXPECT_EQ(mode.row, 1049);
+  EXPECT_EQ(mode.column, 2);
+  EXPECT_EQ(decoder.Decode("\x1b[?1049$y", true).kind, Kind::kDropped);  // no state
 }
 
 TEST(KeyDecoderTest, SingleByteLocaleTakesLatin1) {

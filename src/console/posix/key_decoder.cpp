@@ -161,6 +161,13 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
   return Key(sequence.size(), ExtendedKey(scan_code));
 }
 
+// "CSI ? mode ; state $ y" (DECRPM).
+DecodedInput DecodeModeReport(std::size_t length, std::string_view parameter_text) {
+  const CsiParameters parameters = ParseParameters(parameter_text);
+  if (!parameters.plain || parameters.numbers.size() != 2) return Dropped(length);
+  return {Kind::kModeReport, length, {}, parameters.numbers[0], parameters.numbers[1]};
+}
+
 }  // namespace
 
 void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
@@ -209,6 +216,10 @@ DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_fo
     if (at == pending.size()) return more_may_follow ? NeedMore() : Dropped(pending.size());
     const auto final_byte = static_cast<unsigned char>(pending[at]);
     if (final_byte < 0x40 || final_byte > 0x7E) return Dropped(at);  // broken off: skip what came
+    if (expect_cursor_report_ && final_byte == 'y' && pending[2] == '?' &&
+        pending.substr(parameters_end, at - parameters_end) == "$") {
+      return DecodeModeReport(at + 1, pending.substr(3, parameters_end - 3));
+    }
     return DecodeCsi(pending.substr(0, at + 1), pending.substr(2, parameters_end - 2),
                      at != parameters_end, expect_cursor_report_);
   }

@@ -18,6 +18,7 @@ struct DecodedInput {
     kNeedMore,      // the bytes so far begin a sequence; wait for more
     kDropped,       // a sequence or byte that is no key; skip `length` bytes
     kCursorReport,  // the terminal's answer to a cursor position query
+    kModeReport,    // its answer to a private mode query: mode in `row`, state in `column`
   };
   Kind kind = Kind::kNeedMore;
   std::size_t length = 0;
@@ -34,7 +35,7 @@ class KeyDecoder {
   void AddSequence(std::string sequence, int scan_code);
 
   // While the program waits for the answer to a cursor position query, "CSI row ; column R" is
-  // that answer rather than a modified F3.
+  // that answer rather than a modified F3, and "CSI ? mode ; state $ y" a mode query's answer.
   void ExpectCursorReport(bool expect) { expect_cursor_report_ = expect; }
 
   // Decodes the front of `pending`. With `more_may_follow` false (the Escape timeout passed), a

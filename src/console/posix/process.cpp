@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/fatal.h"
+#include "console/posix/command_wait.h"
 
 extern char** environ;
 
@@ -49,10 +50,8 @@ SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return {error, {}};
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return {errno, {}};
-  }
+  const int status = WaitForCommand(child);
+  if (status < 0) return {errno, {}};
   if (WIFSIGNALED(status)) return {0, {0, WTERMSIG(status)}};
   return {0, {WEXITSTATUS(status), 0}};
 }

@@ -1,15 +1,20 @@
-// Signal handlers that only record what arrived.
+// Signal handlers: a stop or a resize is recorded for the key wait; an ending signal ends the
+// program from its handler, except a hang-up while a command runs, kept for the command's end.
 #include "console/posix/signals.h"
+
+#include "console/posix/signal_exit.h"
 
 namespace tapefront {
 namespace {
 
-volatile std::sig_atomic_t end_signal = 0;
+volatile std::sig_atomic_t command_running = 0;
+volatile std::sig_atomic_t hang_up_during_command = 0;
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t resized = 0;
 
 sigset_t handled;
 sigset_t wait_mask;
+sigset_t ending;
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
@@ -18,7 +23,9 @@ void Record(int signal_number) {
     case SIGTSTP: stop_requested = 1; break;
     case SIGWINCH:
     case SIGCONT: resized = 1; break;  // after a stop, whatever happened meanwhile: repaint
-    default: end_signal = signal_number;
+    default:
+      if (command_running == 0) EndFromSignal(128 + signal_number);
+      if (signal_number == SIGHUP) hang_up_during_command = 1;
   }
 }
 
@@ -33,6 +40,8 @@ void Handle(int signal_number) {
 
 void InstallSignalHandlers() {
   sigemptyset(&handled);
+  sigemptyset(&ending);
+  for (int signal_number : kEndSignals) sigaddset(&ending, signal_number);
   for (int signal_number : kEndSignals) sigaddset(&handled, signal_number);
   sigaddset(&handled, SIGTSTP);
   sigaddset(&handled, SIGWINCH);
@@ -48,6 +57,7 @@ void InstallSignalHandlers() {
   Handle(SIGTSTP);
   Handle(SIGWINCH);
   Handle(SIGCONT);
+  InstallFatalSignalHandlers();
 }
 
 const sigset_t& WaitMask() {
@@ -55,22 +65,45 @@ const sigset_t& WaitMask() {
 }
 
 PendingSignals TakePendingSignals() {
-  PendingSignals pending{end_signal, stop_requested != 0, resized != 0};
+  PendingSignals pending{stop_requested != 0, resized != 0};
   stop_requested = 0;
   resized = 0;
   return pending;
 }
 
-// As a shell's command would: Ctrl-C and Ctrl-\ reach the command, not us, and Ctrl-Z stops us
-// together with it.
+EndingSignalsOpen::EndingSignalsOpen() {
+  sigprocmask(SIG_UNBLOCK, &ending, &previous_);
+}
+
+EndingSignalsOpen::~EndingSignalsOpen() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void StopForJobControl() {
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);  // pending until it is unblocked here
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  Handle(SIGTSTP);
+}
+
+// As a caller of system() does: Ctrl-C and Ctrl-\ reach the command and pass us by (ignored and
+// not blocked, so that none is left pending for later), and Ctrl-Z stops us together with it.
 void LeaveSignalsToCommand() {
+  command_running = 1;
+  hang_up_during_command = 0;
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   signal(SIGTSTP, SIG_DFL);
-  sigset_t job_control;
-  sigemptyset(&job_control);
-  sigaddset(&job_control, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &job_control, nullptr);
+  sigset_t passed_by;
+  sigemptyset(&passed_by);
+  sigaddset(&passed_by, SIGTSTP);
+  sigaddset(&passed_by, SIGINT);
+  sigaddset(&passed_by, SIGQUIT);
+  sigprocmask(SIG_UNBLOCK, &passed_by, nullptr);
 }
 
 void TakeSignalsBack() {
@@ -78,6 +111,15 @@ void TakeSignalsBack() {
   Handle(SIGINT);
   Handle(SIGQUIT);
   Handle(SIGTSTP);
+  command_running = 0;
+}
+
+bool HangUpDuringCommand() {
+  return hang_up_during_command != 0;
+}
+
+void NoteHangUpDuringCommand() {
+  hang_up_during_command = 1;
 }
 
 }  // namespace tapefront

@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "console/fatal.h"
+#include "console/posix/command_wait.h"
 #include "console/posix/locale_text.h"
 #include "console/posix/process.h"
+#include "console/posix/signal_exit.h"
 #include "console/posix/signals.h"
+#include "console/posix/terminal_repair.h"
 #include "console/posix/terminfo.h"
 
 namespace tapefront {
@@ -25,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEscapeWait = std::chrono::milliseconds(25);
 // How long a terminal may take to report the cursor position after a command.
 constexpr int kCursorReportWaitMs = 200;
+// The alternate screen's mode in the form every terminal with one knows.
+constexpr int kAlternateScreenMode = 1047;
 
 struct TerminalKey {
   const char* capability;
@@ -141,11 +146,20 @@ bool TerminalConsole::ReadInput(int timeout_ms) {
     pending_.append(buffer, static_cast<std::size_t>(count));
     if (timeout_ms == 0) keys_since_wait_ = kMoreKeys;  // typed ahead: look again before showing
     return true;
-  } else if (count == 0 || (input.revents & (POLLHUP | POLLERR)) != 0) {
-    // The terminal is gone: end as on a hang-up, never spin on a dead descriptor.
-    _exit(128 + SIGHUP);
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN) ||
+             (input.revents & (POLLHUP | POLLERR)) != 0) {
+    TerminalGone();  // never spin on a descriptor that cannot be read
   }
   return false;
+}
+
+// Ends as on a hang-up, with what can still be given back; a fatal report that was waiting for
+// its key still leaves its copy on standard error.
+void TerminalConsole::TerminalGone() {
+  if (fatal_copy_.empty()) EndFromSignal(128 + SIGHUP);
+  GiveBackFromSignal();
+  [[maybe_unused]] auto written = write(STDERR_FILENO, fatal_copy_.data(), fatal_copy_.size());
+  _exit(1);
 }
 
 std::optional<std::string> TerminalConsole::NextKey() {
@@ -165,6 +179,11 @@ std::optional<std::string> TerminalConsole::NextKey() {
     pending_.erase(0, input.length);
     incomplete_since_.reset();
     if (input.kind == DecodedInput::Kind::kCursorReport) cursor_report_ = {input.row, input.column};
+    if (input.kind == DecodedInput::Kind::kModeReport) {
+      const bool set = input.column == 1 || input.column == 3;  // set, or permanently set
+      const bool reset = input.column == 2 || input.column == 4;
+      if (set || (reset && !own_screen_shown_)) own_screen_shown_ = set;
+    }
     if (input.kind == DecodedInput::Kind::kKey) return std::move(input.key);
   }
   return std::nullopt;
@@ -172,7 +191,6 @@ std::optional<std::string> TerminalConsole::NextKey() {
 
 void TerminalConsole::HandleSignals() {
   const PendingSignals signals = TakePendingSignals();
-  if (signals.end != 0) EndBySignal(signals.end);
   if (signals.stop) Suspend();
   if (signals.resized || signals.stop) {
     modes_.ReadSize();
@@ -188,9 +206,7 @@ void TerminalConsole::EndBySignal(int signal_number) {
 // Job control: give the terminal back, stop, and take it over again when continued.
 void TerminalConsole::Suspend() {
   modes_.GiveBack();
-  LeaveSignalsToCommand();
-  raise(SIGTSTP);
-  TakeSignalsBack();
+  StopForJobControl();
   modes_.TakeOver();
 }
 
@@ -210,6 +226,9 @@ void TerminalConsole::HandOver() {
 
 void TerminalConsole::TakeBack() {
   TakeSignalsBack();
+  TakeForegroundBack();
+  // As a shell's job would, the command has had its hang-up; now it is our turn.
+  if (HangUpDuringCommand()) EndFromSignal(128 + SIGHUP);
   modes_.TakeBackFromCommand();
   KeepKeysTypedMeanwhile();
   AskCursorPosition();
@@ -229,11 +248,21 @@ void TerminalConsole::KeepKeysTypedMeanwhile() {
   }
 }
 
-// Output goes on where the command left the cursor, so the terminal is asked where that is.
+// Output goes on where the command left the cursor, so the terminal is asked where that is, and
+// whether the program's own screen is still the one shown.
 void TerminalConsole::AskCursorPosition() {
   cursor_report_.reset();
+  own_screen_shown_.reset();
   decoder_.ExpectCursorReport(true);
-  WriteOut("\x1b[6n");
+  const std::string enter_own_screen = Capability("smcup");
+  // Some terminals answer for the older mode of the same screen (1047) only.
+  std::string questions;
+  if (const int mode = PrivateModeSetBy(enter_own_screen); mode > 0) {
+    questions = "\x1b[?" + std::to_string(mode) + "$p";
+    if (mode != kAlternateScreenMode)
+      questions += "\x1b[?" + std::to_string(kAlternateScreenMode) + "$p";
+  }
+  WriteOut(questions + "\x1b[6n");
   const auto deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
   std::deque<std::string> keys_meanwhile;
   while (!cursor_report_ && Clock::now() < deadline) {
@@ -243,6 +272,14 @@ void TerminalConsole::AskCursorPosition() {
   }
   decoder_.ExpectCursorReport(false);
   ready_keys_ = std::move(keys_meanwhile);
+  // A program run as the command may have left our screen; entering it again where the terminal
+  // says it still shows it might clear it. A scroll region or origin mode the command left is
+  // undone, which moves the cursor home.
+  std::string repair = own_screen_shown_.value_or(false) ? std::string() : enter_own_screen;
+  repair += RegionRepair(modes_.Rows());
+  if (cursor_report_)
+    repair += Parameterised("cup", cursor_report_->first - 1, cursor_report_->second - 1);
+  WriteOut(repair);
   if (!cursor_report_) {
     presenter_.Invalidate();
     return;
@@ -260,6 +297,9 @@ void TerminalConsole::End(int exit_code) {
 
 void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
+  // The report stays readable in the shell once its screen is back.
+  fatal_copy_ = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
+  if (!FatalDetail().empty()) fatal_copy_.append("tapefront: ").append(FatalDetail()).append("\n");
   if (modes_.TakenOver()) {
     screen().LineEnd();
     screen().WriteText("Hit any key to return to system");
@@ -274,10 +314,7 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     Present();
     modes_.GiveBack();
   }
-  // The report stays readable in the shell once its screen is back.
-  std::string line = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
-  if (!FatalDetail().empty()) line.append("tapefront: ").append(FatalDetail()).append("\n");
-  [[maybe_unused]] auto written = write(STDERR_FILENO, line.data(), line.size());
+  [[maybe_unused]] auto written = write(STDERR_FILENO, fatal_copy_.data(), fatal_copy_.size());
   std::exit(1);
 }
 

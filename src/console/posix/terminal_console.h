@@ -34,6 +34,7 @@ class TerminalConsole : public Console {
   // Reads what the terminal has sent; waits up to `timeout_ms` (-1: no limit) for it. Says
   // whether anything came.
   bool ReadInput(int timeout_ms);
+  [[noreturn]] void TerminalGone();
   std::optional<std::string> NextKey();
   void HandleSignals();
   void Suspend();
@@ -52,7 +53,9 @@ class TerminalConsole : public Console {
   // Keys taken since a wait brought input; from kMoreKeys on, more may be waiting.
   static constexpr int kMoreKeys = 2;
   int keys_since_wait_ = kMoreKeys;
+  std::optional<bool> own_screen_shown_;  // as the terminal answered after a command
   TerminalModes modes_;
+  std::string fatal_copy_;  // the fatal report's line for standard error, once there is one
 };
 
 }  // namespace tapefront

@@ -4,11 +4,32 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "console/posix/signal_exit.h"
+#include "console/posix/signals.h"
+#include "console/posix/terminal_repair.h"
 #include "console/posix/terminfo.h"
+#include "console/screen.h"
 
 namespace tapefront {
+namespace {
+
+// Waits until the output is out, unless an ending signal comes first.
+void SetModes(const termios& modes) {
+  const EndingSignalsOpen ending;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+}
+
+// A size the terminal does not report: the environment's, else the console's own.
+int SizeFromEnvironment(const char* name, int console_size) {
+  const char* value = std::getenv(name);
+  const int size = value != nullptr ? std::atoi(value) : 0;
+  return size > 0 ? size : console_size;
+}
+
+}  // namespace
 
 void TerminalModes::Remember() {
   remembered_ = tcgetattr(STDIN_FILENO, &shell_) == 0;
@@ -19,40 +40,56 @@ void TerminalModes::Remember() {
   ReadSize();
 }
 
+std::string TerminalModes::TakeOverBytes(int rows) {
+  // Whatever an earlier program left (a scroll region, cursor keys in application form) is put
+  // right, and the line drawing set enabled where the terminal needs that first (enacs); the
+  // screen is repainted next.
+  return Capability("smcup") + ModesRepair() + RegionRepair(rows) + Capability("civis");
+}
+
 void TerminalModes::TakeOver() {
-  if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_);
-  // Cursor keys in their normal form, whatever an earlier program left; the line drawing set
-  // enabled where the terminal needs that first.
-  WriteOut(Capability("smcup") + Capability("rmkx") + Capability("civis") + Capability("enacs"));
+  if (remembered_) SetModes(program_);
+  WriteOut(TakeOverBytes(rows_));
   taken_over_ = true;
+  PrepareGiveBack(remembered_ ? &shell_ : nullptr, GiveBackBytes());
 }
 
 void TerminalModes::GiveBack() {
   if (!taken_over_) return;
   taken_over_ = false;
-  WriteOut(Capability("sgr0") + Capability("rmkx") + Capability("cnorm") + Capability("rmcup"));
-  if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_);
+  WriteOut(GiveBackBytes());
+  if (remembered_) SetModes(shell_);
+  ForgetGiveBack();
+}
+
+// The shell gets its scroll region, modes and screen back. Leaving the program's screen puts
+// the cursor back; without one of its own it is kept where it is (saving it otherwise would
+// overwrite what entering that screen saved, where a terminal keeps one saved cursor).
+std::string TerminalModes::GiveBackBytes() const {
+  const std::string leave_screen = Capability("rmcup");
+  const std::string region = leave_screen.empty()
+                                 ? Capability("sc") + RegionRepair(rows_) + Capability("rc")
+                                 : RegionRepair(rows_);
+  return region + ModesRepair() + Capability("cnorm") + leave_screen;
 }
 
 void TerminalModes::LendToCommand() {
   WriteOut(Capability("cnorm"));
-  if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_);
+  if (remembered_) SetModes(shell_);
 }
 
 void TerminalModes::TakeBackFromCommand() {
-  if (remembered_) tcsetattr(STDIN_FILENO, TCSADRAIN, &program_);
-  WriteOut(Capability("civis") + Capability("enacs"));  // the command may have changed the sets
+  if (remembered_) SetModes(program_);
+  WriteOut(ModesRepair() + Capability("civis"));  // the character sets among them
 }
 
 void TerminalModes::ReadSize() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
-  } else {
-    rows_ = Number("lines");
-    columns_ = Number("cols");
-  }
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = winsize{};
+  // 0 means unknown.
+  rows_ = size.ws_row > 0 ? size.ws_row : SizeFromEnvironment("LINES", kRows);
+  columns_ = size.ws_col > 0 ? size.ws_col : SizeFromEnvironment("COLUMNS", kColumns);
+  if (taken_over_) PrepareGiveBack(remembered_ ? &shell_ : nullptr, GiveBackBytes());
 }
 
 }  // namespace tapefront

@@ -4,6 +4,8 @@
 
 #include <termios.h>
 
+#include <string>
+
 namespace tapefront {
 
 class TerminalModes {
@@ -17,10 +19,14 @@ class TerminalModes {
   void GiveBack();
   // The shell's modes and a visible cursor on the program's own screen, for a command.
   void LendToCommand();
-  // The program's modes and hidden cursor again once the command has ended.
+  // The program's modes and hidden cursor again once the command has ended, and what the
+  // command may have changed put right (except its screen and scroll region, which move the
+  // cursor: see RegionRepair).
   void TakeBackFromCommand();
 
   bool TakenOver() const { return taken_over_; }
+  // What taking over writes on a terminal of `rows` rows; the terminfo entry must be loaded.
+  static std::string TakeOverBytes(int rows);
   // Whether input that arrived in the shell's modes holds a line feed for each Enter.
   bool ShellTurnsEnterIntoLineFeed() const { return remembered_ && (shell_.c_iflag & ICRNL) != 0; }
 
@@ -30,6 +36,8 @@ class TerminalModes {
   int Columns() const { return columns_; }
 
  private:
+  std::string GiveBackBytes() const;
+
   termios shell_{};
   termios program_{};
   bool remembered_ = false;

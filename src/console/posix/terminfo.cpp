@@ -2,8 +2,14 @@
 #include "console/posix/terminfo.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "console/posix/signal_exit.h"
+#include "console/posix/signals.h"
 
 namespace tapefront {
 namespace {
@@ -54,11 +60,22 @@ int Number(const char* name) {
 }
 
 void WriteOut(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const EndingSignalsOpen ending;  // a terminal that does not read must not hold up the end
+  NoteOutputUnderWay(true);
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EAGAIN) {
+      // Another process made the terminal non-blocking: wait until it takes more.
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      poll(&output, 1, -1);
+    } else if (written == 0 || errno != EINTR) {
+      break;  // the terminal is gone
+    }
   }
+  NoteOutputUnderWay(false);
 }
 
 }  // namespace tapefront

@@ -19,7 +19,8 @@ std::string FillParameters(const std::string& format, int first, int second);
 bool Flag(const char* name);
 int Number(const char* name);  // -1 when absent
 
-// Writes all of `bytes` to standard output at once.
+// Writes all of `bytes` to standard output at once, waiting for a terminal that takes them
+// slowly; an ending signal meanwhile ends the program.
 void WriteOut(std::string_view bytes);
 
 }  // namespace tapefront

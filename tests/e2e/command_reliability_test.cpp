@@ -1,0 +1,127 @@
+// While the backup command runs and after it: the keyboard signals, a hang-up, a command that
+// takes the terminal's foreground, and what a command leaves on the terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "reliability_fixture.h"
+
+namespace tapefront::e2e {
+namespace {
+
+using CommandReliabilityTest = ReliabilityTest;
+
+TEST_F(CommandReliabilityTest, KeyboardSignalsGoToTheCommand) {
+  struct Case {
+    const char* script;
+    const char* keys;    // Ctrl-C or Ctrl-\, as the terminal turns them into signals
+    const char* notice;  // empty: the backup counts as done
+  };
+  const Case cases[] = {
+      {"trap 'exit 0' INT; echo ready; while :; do sleep 0.1; done", "\x03", ""},
+      {"trap 'exit 0' QUIT; echo ready; while :; do sleep 0.1; done", "\x1c", ""},
+      {"echo ready; while :; do sleep 0.1; done", "\x03", "was ended by signal 2."},
+      {"echo ready; while :; do sleep 0.1; done", "\x1c", "was ended by signal 3."},
+  };
+  for (const Case& c : cases) {
+    Command(c.script);
+    TerminalSession& s = Start();
+    ASSERT_TRUE(StartBackup(s, "ready")) << c.script;
+    s.SendWithoutWaiting(c.keys);
+    if (*c.notice != '\0') {
+      ASSERT_TRUE(s.WaitUntil([&] { return s.Text(2).find(c.notice) != std::string::npos; }))
+          << c.script;
+      s.SendWithoutWaiting("x");
+    }
+    ASSERT_TRUE(MainScreenBack(s)) << c.script;
+    s.WaitQuiet();
+    EXPECT_TRUE(s.Running()) << c.script;
+    s.Send("\tok");
+    EXPECT_EQ(s.Text(11, 28, 30), "ok_") << c.script;
+  }
+}
+
+TEST_F(CommandReliabilityTest, ACommandThatTakesTheForegroundAndDies) {
+  // As a shell script with job control does; the program leads the session, as under xterm -e.
+  Command(R"(perl -MPOSIX -e '$SIG{TTOU} = "IGNORE"; setpgid(0, 0);
+    tcsetpgrp(0, $$) or die "tcsetpgrp: $!"; print "took the terminal\n"')");
+  const termios fresh = FreshModes();
+  SessionOptions options;
+  options.session_leader = true;
+  TerminalSession& s = Start(options);
+  ASSERT_TRUE(StartBackup(s, "took the terminal"));
+  ASSERT_TRUE(MainScreenBack(s));
+  s.Send("\tok\r");
+  EXPECT_EQ(s.Text(11, 28, 30), "ok ");
+  EXPECT_EQ(s.At(16, 32).color, 12);  // Enter in the label box moved the focus on
+  EXPECT_EQ(s.ProcessState(), 'S');   // asleep in its key wait, not spinning
+  kill(s.pid(), SIGTERM);
+  EXPECT_EQ(s.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(SameModes(s.Modes(), fresh));
+  EXPECT_FALSE(s.AltScreen());
+}
+
+TEST_F(CommandReliabilityTest, AHangUpDuringTheCommandReachesIt) {
+  // "Insert tape, press Enter", retried whatever the read says, with a child now and then.
+  Command("echo 'Insert tape, press Enter'; while :; do read answer || sleep 0.2; done");
+  for (const bool close_terminal : {false, true}) {
+    const termios fresh = FreshModes();
+    TerminalSession& s = Start();
+    ASSERT_TRUE(StartBackup(s, "Insert tape"));
+    if (close_terminal) {
+      s.Close();
+    } else {
+      kill(s.pid(), SIGHUP);
+    }
+    EXPECT_EQ(s.Wait(), 128 + SIGHUP) << close_terminal;
+    EXPECT_TRUE(GroupGone(s.pid()))
+        << "a process of the program's group still runs, close " << close_terminal;
+    if (!close_terminal) {
+      EXPECT_TRUE(SameModes(s.Modes(), fresh));
+      EXPECT_FALSE(s.AltScreen());
+      EXPECT_TRUE(s.CursorVisible());
+    }
+  }
+}
+
+TEST_F(CommandReliabilityTest, AnEndingSignalWaitsForTheCommand) {
+  Command("echo started; sleep 0.5; echo finished");
+  TerminalSession& s = Start();
+  ASSERT_TRUE(StartBackup(s, "started"));
+  kill(s.pid(), SIGTERM);
+  EXPECT_EQ(s.Wait(), 128 + SIGTERM);
+  EXPECT_NE(s.Output().find("finished"), std::string::npos);
+  EXPECT_FALSE(s.AltScreen());
+}
+
+TEST_F(CommandReliabilityTest, WhatACommandLeavesIsPutRight) {
+  // The shell's screen, a scroll region with origin mode, line drawing in G1 shifted in,
+  // insert mode, mouse, focus and paste reports, keypad and cursor keys, colours.
+  Command(R"(printf '\033[?1049l\033[5;10r\033[?6h\033)0\016\033[4h\033[?1000h\033[?1006h')"
+          R"(; printf '\033[?1004h\033[?2004h\033=\033[?1h\033[31;47m'; exit 0)");
+  TerminalSession& s = Start();
+  const std::string first = Screen(s);
+  s.Send("\t\t");
+  s.SendWithoutWaiting("\r");
+  ASSERT_TRUE(MainScreenBack(s));
+  s.WaitQuiet();
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(Screen(s), first);
+  for (const char* mode : {"1000", "1006", "1004", "2004", "1"}) {
+    EXPECT_FALSE(ModeOn(s, mode)) << mode;
+  }
+  s.Send("\x1b[Z\r");  // to the exit box, and out
+  s.SendWithoutWaiting("x");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_FALSE(s.AltScreen());
+  // The shell then writes thirty lines: they must scroll the whole terminal.
+  std::string lines;
+  for (int n = 1; n <= 30; ++n) lines += "\r\nline" + std::to_string(n);
+  s.ShowAsShell(lines);
+  EXPECT_EQ(s.Text(25, 1, 6), "line30");
+}
+
+}  // namespace
+}  // namespace tapefront::e2e
