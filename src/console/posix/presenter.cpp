@@ -120,13 +120,17 @@ void Presenter::LoadStrings() {
               ParameterString(Capability("setab")),
               ParameterString(Capability("csr")),
               {},
-              {}};
+              {},
+              false};
   // In UTF-8 the line set is never entered, so the reset need not leave it each time.
   const std::string& exit_line_set = strings_.exit_line_set;
   if (utf8_ && !exit_line_set.empty() && strings_.reset.starts_with(exit_line_set) &&
       strings_.reset.size() > exit_line_set.size()) {
     strings_.reset.erase(0, exit_line_set.size());
   }
+  strings_.reset_ends_line_set =
+      exit_line_set.empty() || strings_.reset.find(exit_line_set) != std::string::npos;
+  pen_changes_.clear();  // built from the strings replaced
 }
 
 void Presenter::Invalidate() {
@@ -208,19 +212,21 @@ const std::string& Presenter::Color(bool foreground, int color) {
   return *cached;
 }
 
-int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
+const std::string& Presenter::KnownPenChange(const std::optional<Pen>& from, const Pen& to) {
   const std::uint32_t pens = (from ? from->Key() : 0xFFFFu) << 16 | to.Key();
-  for (const auto& known : pen_change_costs_) {
-    if (known.pens == pens) return known.length;
+  for (const auto& known : pen_changes_) {
+    if (known.pens == pens) return known.bytes;
   }
-  const int length = static_cast<int>(PenChange(from, to).size());
-  pen_change_costs_.push_back({pens, length});
-  return length;
+  return pen_changes_.emplace_back(pens, PenChange(from, to)).bytes;
+}
+
+int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
+  return static_cast<int>(KnownPenChange(from, to).size());
 }
 
 void Presenter::SetPen(Pen pen) {
   if (pen_ && *pen_ == pen) return;
-  out_ += PenChange(pen_, pen);
+  out_ += KnownPenChange(pen_, pen);
   pen_ = pen;
 }
 
@@ -234,12 +240,9 @@ std::string Presenter::PenChange(const std::optional<Pen>& from, const Pen& pen)
                           (now.background >= 0 && pen.background < 0);
   if (must_reset) {
     out += strings_.reset;
-    const bool reset_ends_line_set =
-        strings_.exit_line_set.empty() ||
-        strings_.reset.find(strings_.exit_line_set) != std::string::npos;
     now = Pen{};
     // Where the reset may leave the line set as it was and that is unknown, set it either way.
-    now.line_set = reset_ends_line_set ? false : (from ? from->line_set : !pen.line_set);
+    now.line_set = strings_.reset_ends_line_set ? false : (from ? from->line_set : !pen.line_set);
   }
   if (pen.bold && !now.bold) out += strings_.bold;
   if (pen.blink && !now.blink) out += strings_.blink;
@@ -305,10 +308,8 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
       blank.attribute = static_cast<std::uint8_t>(attribute);
   }
   const bool larger = rows_ > kRows || columns_ > kColumns;
-  SetPen(back_color_erase_ && !larger ? PenOf(blank) : Pen{});
-  out_ += strings_.clear;
-  cursor_row_ = cursor_column_ = 0;
   const bool cleared_in_colour = back_color_erase_ && !larger;
+  Clear(cleared_in_colour ? PenOf(blank) : Pen{});
   for (auto& row : shown_) {
     for (auto& cell : row) {
       // Without that, no cell counts as shown and every one is written.
@@ -316,7 +317,6 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
     }
   }
   shown_stamps_.fill(kNoStamp);
-  valid_ = true;
   return PenOf(blank);
 }
 
@@ -365,9 +365,7 @@ void Presenter::ShowSizeNotice(const Screen& screen) {
                              std::to_string(columns_) + "x" + std::to_string(rows_) +
                              ". Make it larger to go on. Until then keys only ring the bell; "
                              "Ctrl-C ends tapefront.";
-  SetPen(Pen{});
-  out_ += strings_.clear;
-  cursor_row_ = cursor_column_ = 0;
+  Clear(Pen{});
   // One column short of the edge, so that no line makes the terminal wrap or scroll.
   const auto lines = Wrapped(notice, static_cast<std::size_t>(std::max(columns_ - 1, 1)));
   for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
@@ -377,6 +375,12 @@ void Presenter::ShowSizeNotice(const Screen& screen) {
   }
   Invalidate();
   notice_shown_ = true;
+}
+
+void Presenter::Clear(const Pen& pen) {
+  SetPen(pen);
+  out_ += strings_.clear;
+  cursor_row_ = cursor_column_ = 0;
 }
 
 void Presenter::Ring() {

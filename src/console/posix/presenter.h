@@ -75,6 +75,7 @@ class Presenter {
         scroll_forward;
     ParameterString foreground, background, scroll_region;
     std::array<std::optional<std::string>, 16> foregrounds, backgrounds;
+    bool reset_ends_line_set = false;  // or may leave it as it was
   };
   // Changed cells of one row in one pen, written in one piece.
   struct Span {
@@ -97,9 +98,13 @@ class Presenter {
   const std::string& Color(bool foreground, int color);
   // What takes the terminal from pen `from` (unknown when empty) to `to`.
   std::string PenChange(const std::optional<Pen>& from, const Pen& to);
+  // The same, built once for each pair of pens until the next update.
+  const std::string& KnownPenChange(const std::optional<Pen>& from, const Pen& to);
   int PenChangeLength(const std::optional<Pen>& from, const Pen& to);
   void SetPen(Pen pen);
   void MoveTo(int row, int column);
+  // Clears the terminal in `pen` and puts the cursor home.
+  void Clear(const Pen& pen);
   // Returns the pen of the blank the terminal was cleared with.
   Pen Repaint(const Screen& screen);
   void FollowScrolls(const Screen& screen);
@@ -135,11 +140,11 @@ class Presenter {
   int cursor_column_ = -1;
   std::string out_;
   std::vector<Span> spans_;
-  struct PenChangeCost {
+  struct PenChangeBytes {
     std::uint32_t pens;  // the two pens' keys
-    int length;
+    std::string bytes;
   };
-  std::vector<PenChangeCost> pen_change_costs_;  // the few pairs a screen uses
+  std::vector<PenChangeBytes> pen_changes_;  // the few pairs a screen uses
 };
 
 }  // namespace tapefront

@@ -69,7 +69,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
 // changing pens wherever two boxes share a row.
 void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen) {
   spans_.clear();
-  pen_change_costs_.clear();
+  pen_changes_.clear();
   for (int row = 0; row < VisibleRows(); ++row) {
     // Only rows written to since they were last shown are compared, and only those that differ
     // are looked at cell by cell.
