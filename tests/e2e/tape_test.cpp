@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::uintmax_t>;
 
-const std::string kTab = "\t";
-const std::string kDown = "\x1b[B";
-const std::string kEnter = "\r";
-
 struct Ran {
   int status = -1;
   std::string output;  // standard output and error
@@ -152,12 +148,6 @@ class TapeBackupTest : public SessionTest {
   bool WaitToShow(const std::string& text) {
     return session->WaitUntil([&] { return Shown().find(text) != std::string::npos; },
                               std::chrono::seconds(20));
-  }
-  bool MainScreenBack() {
-    const bool back = session->WaitUntil(
-        [&] { return session->Text(3, 10, 17) == "Wexmoor-" && session->At(9, 7).color == 12; });
-    session->WaitQuiet();
-    return back;
   }
 
   // From the drive box: the label typed over the old one, then Start Backup.
