@@ -57,8 +57,9 @@ class SessionTest : public ::testing::Test {
         {"drive", {9, 7}}, {"label", {9, 26}}, {"start", {15, 30}}, {"exit", {15, 55}}};
     std::string focused;
     for (const auto& [name, at] : corners) {
-      if (session->At(at.first, at.second).color == 12)
-        focused += focused.empty() ? name : "+" + std::string(name);
+      if (session->At(at.first, at.second).color != 12) continue;
+      if (!focused.empty()) focused += '+';
+      focused += name;
     }
     return focused;
   }
