@@ -35,8 +35,7 @@ TEST_F(CommandReliabilityTest, KeyboardSignalsGoToTheCommand) {
           << c.script;
       s.SendWithoutWaiting("x");
     }
-    ASSERT_TRUE(MainScreenBack(s)) << c.script;
-    s.WaitQuiet();
+    ASSERT_TRUE(MainScreenBack()) << c.script;
     EXPECT_TRUE(s.Running()) << c.script;
     s.Send("\tok");
     EXPECT_EQ(s.Text(11, 28, 30), "ok_") << c.script;
@@ -52,7 +51,7 @@ TEST_F(CommandReliabilityTest, ACommandThatTakesTheForegroundAndDies) {
   options.session_leader = true;
   TerminalSession& s = Start(options);
   ASSERT_TRUE(StartBackup(s, "took the terminal"));
-  ASSERT_TRUE(MainScreenBack(s));
+  ASSERT_TRUE(MainScreenBack());
   s.Send("\tok\r");
   EXPECT_EQ(s.Text(11, 28, 30), "ok ");
   EXPECT_EQ(s.At(16, 32).color, 12);  // Enter in the label box moved the focus on
@@ -105,12 +104,11 @@ TEST_F(CommandReliabilityTest, WhatACommandLeavesIsPutRight) {
   const std::string first = Screen(s);
   s.Send("\t\t");
   s.SendWithoutWaiting("\r");
-  ASSERT_TRUE(MainScreenBack(s));
-  s.WaitQuiet();
+  ASSERT_TRUE(MainScreenBack());
   EXPECT_TRUE(s.AltScreen());
   EXPECT_EQ(Screen(s), first);
   for (const char* mode : {"1000", "1006", "1004", "2004", "1"}) {
-    EXPECT_FALSE(ModeOn(s, mode)) << mode;
+    EXPECT_FALSE(s.ModeOn(mode)) << mode;
   }
   s.Send("\x1b[Z\r");  // to the exit box, and out
   s.SendWithoutWaiting("x");

@@ -1,5 +1,5 @@
 // The reliability tests' fixture: the modes of a fresh terminal, the screen as text and colours,
-// modes and process groups looked for, and the backup started from the first screen.
+// process groups looked for, and the backup started from the first screen.
 #pragma once
 
 #include <signal.h>
@@ -25,13 +25,6 @@ inline std::string Screen(const TerminalSession& session) {
   std::string text;
   for (int row = 1; row <= 25; ++row) text += session.Text(row) + session.Colors(row, 1, 80) + "\n";
   return text;
-}
-
-// Whether the program was last told to turn the private mode `mode` on ("ESC [ ? mode h").
-inline bool ModeOn(const TerminalSession& session, const std::string& mode) {
-  const auto on = session.Output().rfind("\x1b[?" + mode + "h");
-  const auto off = session.Output().rfind("\x1b[?" + mode + "l");
-  return on != std::string::npos && (off == std::string::npos || on > off);
 }
 
 // Whether a process of the process group `group` still runs (one that ended and waits to be
@@ -67,10 +60,6 @@ class ReliabilityTest : public SessionTest {
     if (s.WaitUntil([&] { return s.Text(1).find(marker) != std::string::npos; }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the command never wrote " << marker;
-  }
-
-  bool MainScreenBack(TerminalSession& s) {
-    return s.WaitUntil([&] { return s.Text(3, 10, 17) == "Wexmoor-" && s.At(9, 7).color == 12; });
   }
 
   // Modes of a pseudo-terminal before any program touched it.

@@ -349,9 +349,7 @@ TEST_F(ReliabilityTest, ACommandThatBreaksTheTerminalDoesNotDisturbUs) {
   TerminalSession& s = Start();
   s.Send("\t\t");
   s.SendWithoutWaiting("\r");
-  ASSERT_TRUE(
-      s.WaitUntil([&] { return s.Text(3, 10, 17) == "Wexmoor-" && s.At(9, 7).color == 12; }));
-  s.WaitQuiet();
+  ASSERT_TRUE(MainScreenBack());
   EXPECT_EQ(s.Colors(3, 8, 72), std::string(65, 'B'));
   EXPECT_EQ(s.At(1, 1).background, 1);
   s.Send("\x1bOB");  // Down, as a terminal in application cursor mode sends it

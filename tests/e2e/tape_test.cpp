@@ -1,5 +1,6 @@
 // A real backup through the front end: a floppy image made with mtools, read by the companion
 // TAPE.EXE that tapefront finds in its helper folder, written by GNU tar into a tape file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,21 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::uintmax_t>;
 
-const std::string kTab = "\t";
-const std::string kDown = "\x1b[B";
-const std::string kEnter = "\r";
-
 struct Ran {
   int status = -1;
   std::string output;  // standard output and error
 };
 
-// Runs a program without a shell; `file_size_limit` caps what it may write, if not zero.
+// Runs a program without a shell, with no terminal to read from (TAPE.EXE would wait for Enter
+// on one); `file_size_limit` caps what it may write, if not zero.
 Ran RunProgram(const std::vector<std::string>& command, rlim_t file_size_limit = 0) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
     dup2(fds[1], STDOUT_FILENO);
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
@@ -152,12 +152,6 @@ class TapeBackupTest : public SessionTest {
   bool WaitToShow(const std::string& text) {
     return session->WaitUntil([&] { return Shown().find(text) != std::string::npos; },
                               std::chrono::seconds(20));
-  }
-  bool MainScreenBack() {
-    const bool back = session->WaitUntil(
-        [&] { return session->Text(3, 10, 17) == "Wexmoor-" && session->At(9, 7).color == 12; });
-    session->WaitQuiet();
-    return back;
   }
 
   // From the drive box: the label typed over the old one, then Start Backup.

@@ -269,11 +269,13 @@ void TerminalSession::Send(const std::string& bytes) {
 }
 
 std::string TerminalSession::CursorKey(char direction) const {
-  const auto application = output_.rfind("\x1b[?1h");
-  const auto normal = output_.rfind("\x1b[?1l");
-  const bool application_mode =
-      application != std::string::npos && (normal == std::string::npos || application > normal);
-  return std::string(application_mode ? "\x1bO" : "\x1b[") + direction;
+  return std::string(ModeOn("1") ? "\x1bO" : "\x1b[") + direction;
+}
+
+bool TerminalSession::ModeOn(const std::string& mode) const {
+  const auto on = output_.rfind("\x1b[?" + mode + "h");
+  const auto off = output_.rfind("\x1b[?" + mode + "l");
+  return on != std::string::npos && (off == std::string::npos || on > off);
 }
 
 void TerminalSession::Resize(int rows, int columns) {

@@ -56,6 +56,9 @@ class TerminalSession {
   // A cursor key ('A' up, 'B' down, 'C' right, 'D' left) as the terminal sends it in the cursor
   // key mode the program last chose.
   std::string CursorKey(char direction) const;
+  // Whether the program last told the terminal to turn the private mode `mode` on
+  // ("ESC [ ? mode h").
+  bool ModeOn(const std::string& mode) const;
   // Sends bytes without waiting for the program; any amount, reading its output meanwhile.
   void SendWithoutWaiting(const std::string& bytes);
 
