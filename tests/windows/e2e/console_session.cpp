@@ -257,6 +257,11 @@ std::string ConsoleSession::RowText(int row) {
   return text;
 }
 
+void ConsoleSession::AwaitRowStart(int row, const std::string& text) {
+  for (int tries = 0; tries < 100 && !RowText(row).starts_with(text); ++tries)
+    std::this_thread::sleep_for(100ms);
+}
+
 bool ConsoleSession::Blinks(int row, int column) {
   std::vector<WORD> seen;
   const auto deadline = std::chrono::steady_clock::now() + 2s;
