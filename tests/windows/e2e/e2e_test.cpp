@@ -26,6 +26,13 @@ Screen ModelAfter(const std::vector<std::string>& keys,
   return model.screen();
 }
 
+// Tab, Tab and Enter from the first screen: the start box runs the backup command.
+void StartTheBackup(ConsoleSession& session) {
+  session.Inject(kTabPress);
+  session.Inject(kTabPress);
+  session.Inject(kEnterPress);
+}
+
 class WindowsSessionTest : public ::testing::Test {
  protected:
   std::string Name() const {
@@ -85,9 +92,7 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
 TEST_F(WindowsSessionTest, AFailingCommandLeavesItsOutputAndTheNotice) {
   ConsoleSession session(Name(), {.fake_status = "0xC000013A"});
   ASSERT_TRUE(session.Started());
-  session.Inject(kTabPress);
-  session.Inject(kTabPress);
-  session.Inject(kEnterPress);
+  StartTheBackup(session);
   std::vector<std::string> keys = {kTab, kTab, kEnter};
   const std::string notice =
       "The backup command ended with status 0xC000013A. Press any key to continue.";
@@ -118,9 +123,7 @@ TEST_F(WindowsSessionTest, TheClosingScreenAndExitCodeZero) {
 TEST_F(WindowsSessionTest, AnInterpreterThatCannotStartIsReported) {
   ConsoleSession session(Name(), {.comspec = "Z:\\nowhere\\missing.exe"});
   ASSERT_TRUE(session.Started());
-  session.Inject(kTabPress);
-  session.Inject(kTabPress);
-  session.Inject(kEnterPress);
+  StartTheBackup(session);
   const std::string report = "Illegal function call in RunCommand";
   const std::string hit_any_key = "Hit any key to return to system";
   session.AwaitRowStart(4, hit_any_key);
