@@ -1,9 +1,11 @@
 // The console operations, acting on the active console's model and devices.
 #include "console/console.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "console/fatal.h"
 
@@ -37,6 +39,18 @@ void Console::WriteFatalReport(std::string_view message, std::string_view place)
   report += " in ";
   report += place;
   screen_.WriteLine(report);
+}
+
+void Console::AwaitKeyAfterReport(const std::function<void()>& present,
+                                  const std::function<void()>& drop_typed_keys) {
+  screen_.LineEnd();
+  screen_.WriteText("Hit any key to return to system");
+  present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  drop_typed_keys();
+  WaitKey();
+  screen_.LineEnd();
+  present();
 }
 
 void UseConsole(Console* console) {

@@ -2,6 +2,7 @@
 // behind them: the real terminal, and an in-memory one for tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ class Console {
  protected:
   // The report's own text, written into the model at the output position.
   void WriteFatalReport(std::string_view message, std::string_view place);
+  // Then, while the console is still taken over: asks for a key, drops the keys typed before the
+  // request could be read, waits for one and ends the line. `present` shows the model on the
+  // device; `drop_typed_keys` discards the input not yet taken.
+  void AwaitKeyAfterReport(const std::function<void()>& present,
+                           const std::function<void()>& drop_typed_keys);
 
  private:
   Screen screen_;

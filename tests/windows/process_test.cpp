@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "fake_comspec_log.h"
+
 namespace tapefront {
 namespace {
 
@@ -43,13 +45,8 @@ class ProcessTest : public ::testing::Test {
   // The command lines the fake interpreter received, as UTF-8.
   std::vector<std::string> Received() {
     std::ifstream in(log_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
-         start = end + 1) {
-      lines.push_back(bytes.substr(start, end - start));
-    }
-    return lines;
+    return test_support::CommandLinesInFakeComspecLog(
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 
   fs::path fake_ = HereDirectory() / "fake_comspec.exe";

@@ -2,10 +2,10 @@
 // terminal's own key strings.
 #include "console/posix/key_decoder.h"
 
-#include <array>
 #include <charconv>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace tapefront {
 namespace {
@@ -29,12 +29,6 @@ DecodedInput TypedCharacter(std::size_t length, char32_t character) {
   const auto byte = Cp437FromUnicode(character);
   return Key(length, byte ? std::string(1, static_cast<char>(*byte)) : kRefusedCharacterKey);
 }
-
-// PC scan codes of the letter keys, for Alt+letter.
-constexpr std::array<int, 26> kLetterScanCodes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-};
 
 // CSI and SS3 final bytes without parameters.
 int ScanCodeOfFinal(char final_byte) {
@@ -80,37 +74,15 @@ int ScanCodeOfTilde(int number) {
   }
 }
 
-// The PC keyboard's codes for a key held with Shift, Ctrl or Alt; 0 where it has none.
-struct ModifiedCodes {
-  int key;
-  int shift;
-  int ctrl;
-  int alt;
-};
-
-constexpr ModifiedCodes kModifiedCodes[] = {
-    {75, 0, 115, 155}, {77, 0, 116, 157}, {79, 0, 117, 159},    {81, 0, 118, 161},
-    {71, 0, 119, 151}, {73, 0, 132, 153}, {72, 0, 141, 152},    {80, 0, 145, 160},
-    {82, 0, 146, 162}, {83, 0, 147, 163}, {133, 135, 137, 139}, {134, 136, 138, 140},
-};
-
 // `modifier` as xterm encodes it: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl, 8 for Meta. Only one
 // of Shift, Ctrl and Alt alone has a PC code.
 int ModifiedScanCode(int scan_code, int modifier) {
   if (modifier == 1) return scan_code;
-  if (scan_code >= 59 && scan_code <= 68) {  // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113
-    const int offset = scan_code - 59;
-    if (modifier == 2) return 84 + offset;
-    if (modifier == 5) return 94 + offset;
-    if (modifier == 3) return 104 + offset;
-    return 0;
-  }
-  for (const auto& codes : kModifiedCodes) {
-    if (codes.key != scan_code) continue;
-    if (modifier == 2) return codes.shift;
-    if (modifier == 5) return codes.ctrl;
-    if (modifier == 3) return codes.alt;
-  }
+  const ExtendedKeyCodes* codes = ExtendedKeyCodesOf(scan_code);
+  if (codes == nullptr) return 0;
+  if (modifier == 2) return codes->shift;
+  if (modifier == 5) return codes->ctrl;
+  if (modifier == 3) return codes->alt;
   return 0;
 }
 
@@ -238,8 +210,7 @@ DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_fo
   }
   if (second >= 'a' && second <= 'z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'a']));
   if (second >= 'A' && second <= 'Z') return Key(2, ExtendedKey(kLetterScanCodes[second - 'A']));
-  if (second >= '1' && second <= '9') return Key(2, ExtendedKey(120 + (second - '1')));
-  if (second == '0') return Key(2, ExtendedKey(129));
+  if (second >= '0' && second <= '9') return Key(2, ExtendedKey(AltDigitScanCode(second)));
   if (second > 0x20 && second < 0x7F) return Dropped(2);  // an Alt combination no PC key has
   return Key(1, "\x1b");                                  // Escape, then a key of its own
 }

@@ -301,17 +301,13 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   fatal_copy_ = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
   if (!FatalDetail().empty()) fatal_copy_.append("tapefront: ").append(FatalDetail()).append("\n");
   if (modes_.TakenOver()) {
-    screen().LineEnd();
-    screen().WriteText("Hit any key to return to system");
-    Present();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    pending_.clear();
-    ready_keys_.clear();
-    incomplete_since_.reset();
-    WaitKey();
-    screen().LineEnd();
-    Present();
+    AwaitKeyAfterReport([this] { Present(); },
+                        [this] {
+                          tcflush(STDIN_FILENO, TCIFLUSH);
+                          pending_.clear();
+                          ready_keys_.clear();
+                          incomplete_since_.reset();
+                        });
     modes_.GiveBack();
   }
   [[maybe_unused]] auto written = write(STDERR_FILENO, fatal_copy_.data(), fatal_copy_.size());

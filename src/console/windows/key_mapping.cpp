@@ -12,32 +12,19 @@ namespace {
 
 namespace k = console_keys;
 
-struct ExtendedCodes {
+// The extended keys by their virtual keys, with their own PC scan codes.
+struct ExtendedVirtualKey {
   std::uint16_t virtual_key;
-  int plain, shift, ctrl, alt;
+  int scan_code;
 };
 
-// The PC keyboard's codes for a key alone and held with Shift, Ctrl or Alt; 0 where it has none
-// (as the terminal's key decoder has it).
-constexpr std::array<ExtendedCodes, 22> kExtendedKeys = {{
-    {k::kF1 + 0, 59, 84, 94, 104},     {k::kF1 + 1, 60, 85, 95, 105},
-    {k::kF1 + 2, 61, 86, 96, 106},     {k::kF1 + 3, 62, 87, 97, 107},
-    {k::kF1 + 4, 63, 88, 98, 108},     {k::kF1 + 5, 64, 89, 99, 109},
-    {k::kF1 + 6, 65, 90, 100, 110},    {k::kF1 + 7, 66, 91, 101, 111},
-    {k::kF1 + 8, 67, 92, 102, 112},    {k::kF1 + 9, 68, 93, 103, 113},
-    {k::kF1 + 10, 133, 135, 137, 139}, {k::kF1 + 11, 134, 136, 138, 140},
-    {k::kHome, 71, 0, 119, 151},       {k::kUp, 72, 0, 141, 152},
-    {k::kPageUp, 73, 0, 132, 153},     {k::kLeft, 75, 0, 115, 155},
-    {k::kRight, 77, 0, 116, 157},      {k::kEnd, 79, 0, 117, 159},
-    {k::kDown, 80, 0, 145, 160},       {k::kPageDown, 81, 0, 118, 161},
-    {k::kInsert, 82, 0, 146, 162},     {k::kDelete, 83, 0, 147, 163},
+constexpr std::array<ExtendedVirtualKey, 22> kExtendedVirtualKeys = {{
+    {k::kF1 + 0, 59},   {k::kF1 + 1, 60},   {k::kF1 + 2, 61}, {k::kF1 + 3, 62}, {k::kF1 + 4, 63},
+    {k::kF1 + 5, 64},   {k::kF1 + 6, 65},   {k::kF1 + 7, 66}, {k::kF1 + 8, 67}, {k::kF1 + 9, 68},
+    {k::kF1 + 10, 133}, {k::kF1 + 11, 134}, {k::kHome, 71},   {k::kUp, 72},     {k::kPageUp, 73},
+    {k::kLeft, 75},     {k::kRight, 77},    {k::kEnd, 79},    {k::kDown, 80},   {k::kPageDown, 81},
+    {k::kInsert, 82},   {k::kDelete, 83},
 }};
-
-// PC scan codes of the letter keys, for Alt+letter.
-constexpr std::array<int, 26> kLetterScanCodes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-};
 
 std::string Character(char c) {
   return std::string(1, c);
@@ -46,8 +33,9 @@ std::string Character(char c) {
 // Only one of Shift, Ctrl and Alt at a time has a PC code.
 std::optional<std::string> ExtendedKeyText(std::uint16_t virtual_key, bool alt, bool ctrl,
                                            bool shift) {
-  for (const auto& codes : kExtendedKeys) {
-    if (codes.virtual_key != virtual_key) continue;
+  for (const auto& extended : kExtendedVirtualKeys) {
+    if (extended.virtual_key != virtual_key) continue;
+    const ExtendedKeyCodes& codes = *ExtendedKeyCodesOf(extended.scan_code);
     const int held = int{alt} + int{ctrl} + int{shift};
     const int code = held > 1 ? 0
                      : alt    ? codes.alt
@@ -102,8 +90,7 @@ std::string KeyTextOf(const ConsoleKeyEvent& event) {
   // Alt alone with a letter or digit; Alt with Ctrl is AltGr, which types characters.
   if (alt && !ctrl) {
     if (key >= 'A' && key <= 'Z') return ExtendedKey(kLetterScanCodes[key - 'A']);
-    if (key >= '1' && key <= '9') return ExtendedKey(120 + (key - '1'));
-    if (key == '0') return ExtendedKey(129);
+    if (key >= '0' && key <= '9') return ExtendedKey(AltDigitScanCode(static_cast<char>(key)));
     return {};  // an Alt combination no PC key has
   }
   if (event.character != 0) return CharacterText(event.character);

@@ -1,10 +1,8 @@
 // The Windows console: the key wait, the blink timer, the command hand-over, the fatal report.
 #include "console/windows/windows_console.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "console/fatal.h"
 #include "console/windows/key_mapping.h"
@@ -181,15 +179,11 @@ void WindowsConsole::End(int exit_code) {
 void WindowsConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
   if (buffer_.TakenOver()) {
-    screen().LineEnd();
-    screen().WriteText("Hit any key to return to system");
-    Present();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    FlushConsoleInputBuffer(buffer_.Input());
-    ready_keys_.clear();
-    WaitKey();
-    screen().LineEnd();
-    Present();
+    AwaitKeyAfterReport([this] { Present(); },
+                        [this] {
+                          FlushConsoleInputBuffer(buffer_.Input());
+                          ready_keys_.clear();
+                        });
     GiveBack();
   }
   // The report stays readable in the console once its screen is back.

@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "fake_comspec_log.h"
 
 namespace tapefront::test_support {
 namespace {
@@ -257,6 +258,11 @@ std::string ConsoleSession::RowText(int row) {
   return text;
 }
 
+void ConsoleSession::AwaitRowStart(int row, const std::string& text) {
+  for (int tries = 0; tries < 100 && !RowText(row).starts_with(text); ++tries)
+    std::this_thread::sleep_for(100ms);
+}
+
 bool ConsoleSession::Blinks(int row, int column) {
   std::vector<WORD> seen;
   const auto deadline = std::chrono::steady_clock::now() + 2s;
@@ -282,13 +288,7 @@ std::optional<int> ConsoleSession::ExitCode(std::chrono::milliseconds timeout) {
 }
 
 std::vector<std::string> ConsoleSession::ReceivedCommandLines() {
-  const std::string bytes = ReadFile(work_ + "/log");
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
+  return CommandLinesInFakeComspecLog(ReadFile(work_ + "/log"));
 }
 
 }  // namespace tapefront::test_support

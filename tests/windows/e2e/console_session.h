@@ -53,6 +53,8 @@ class ConsoleSession {
   ::testing::AssertionResult Shows(const Screen& model);
   // One row of the console buffer as text (UTF-8).
   std::string RowText(int row);
+  // Waits up to ten seconds for `row` to begin with `text`.
+  void AwaitRowStart(int row, const std::string& text);
   // The exit code of tapefront.exe once it has ended, waiting up to `timeout` for that.
   std::optional<int> ExitCode(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The command lines the fake interpreter received, as UTF-8.

@@ -26,6 +26,13 @@ Screen ModelAfter(const std::vector<std::string>& keys,
   return model.screen();
 }
 
+// Tab, Tab and Enter from the first screen: the start box runs the backup command.
+void StartTheBackup(ConsoleSession& session) {
+  session.Inject(kTabPress);
+  session.Inject(kTabPress);
+  session.Inject(kEnterPress);
+}
+
 class WindowsSessionTest : public ::testing::Test {
  protected:
   std::string Name() const {
@@ -85,14 +92,12 @@ TEST_F(WindowsSessionTest, LabelAndBackupThroughComspecThenTheRebuild) {
 TEST_F(WindowsSessionTest, AFailingCommandLeavesItsOutputAndTheNotice) {
   ConsoleSession session(Name(), {.fake_status = "0xC000013A"});
   ASSERT_TRUE(session.Started());
-  session.Inject(kTabPress);
-  session.Inject(kTabPress);
-  session.Inject(kEnterPress);
+  StartTheBackup(session);
   std::vector<std::string> keys = {kTab, kTab, kEnter};
   const std::string notice =
       "The backup command ended with status 0xC000013A. Press any key to continue.";
   // The command's own line stays; the notice follows where it left the cursor.
-  for (int tries = 0; tries < 100 && session.RowText(2).rfind(notice, 0) != 0; ++tries) Sleep(100);
+  session.AwaitRowStart(2, notice);
   EXPECT_EQ(session.RowText(1), "fake backup" + std::string(69, ' '));
   EXPECT_EQ(session.RowText(2), notice + std::string(80 - notice.size(), ' '));
 
@@ -118,13 +123,10 @@ TEST_F(WindowsSessionTest, TheClosingScreenAndExitCodeZero) {
 TEST_F(WindowsSessionTest, AnInterpreterThatCannotStartIsReported) {
   ConsoleSession session(Name(), {.comspec = "Z:\\nowhere\\missing.exe"});
   ASSERT_TRUE(session.Started());
-  session.Inject(kTabPress);
-  session.Inject(kTabPress);
-  session.Inject(kEnterPress);
+  StartTheBackup(session);
   const std::string report = "Illegal function call in RunCommand";
   const std::string hit_any_key = "Hit any key to return to system";
-  for (int tries = 0; tries < 100 && session.RowText(4).rfind(hit_any_key, 0) != 0; ++tries)
-    Sleep(100);
+  session.AwaitRowStart(4, hit_any_key);
   EXPECT_EQ(session.RowText(2).substr(0, report.size()), report);
   EXPECT_EQ(session.RowText(4).substr(0, hit_any_key.size()), hit_any_key);
   // Keys typed during the report's short pause are discarded: press until one is taken.
