@@ -94,26 +94,6 @@ constexpr ModifiedCodes kModifiedCodes[] = {
     {82, 0, 146, 162}, {83, 0, 147, 163}, {133, 135, 137, 139}, {134, 136, 138, 140},
 };
 
-// `modifier` as xterm encodes it: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl, 8 for Meta. Only one
-// of Shift, Ctrl and Alt alone has a PC code.
-int ModifiedScanCode(int scan_code, int modifier) {
-  if (modifier == 1) return scan_code;
-  if (scan_code >= 59 && scan_code <= 68) {  // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113
-    const int offset = scan_code - 59;
-    if (modifier == 2) return 84 + offset;
-    if (modifier == 5) return 94 + offset;
-    if (modifier == 3) return 104 + offset;
-    return 0;
-  }
-  for (const auto& codes : kModifiedCodes) {
-    if (codes.key != scan_code) continue;
-    if (modifier == 2) return codes.shift;
-    if (modifier == 5) return codes.ctrl;
-    if (modifier == 3) return codes.alt;
-  }
-  return 0;
-}
-
 struct CsiParameters {
   std::vector<int> numbers;
   bool plain = true;  // only digits and ';'
@@ -169,6 +149,24 @@ DecodedInput DecodeModeReport(std::size_t length, std::string_view parameter_tex
 }
 
 }  // namespace
+
+int ModifiedScanCode(int scan_code, int modifier) {
+  if (modifier == 1) return scan_code;
+  if (scan_code >= 59 && scan_code <= 68) {  // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113
+    const int offset = scan_code - 59;
+    if (modifier == 2) return 84 + offset;
+    if (modifier == 5) return 94 + offset;
+    if (modifier == 3) return 104 + offset;
+    return 0;
+  }
+  for (const auto& codes : kModifiedCodes) {
+    if (codes.key != scan_code) continue;
+    if (modifier == 2) return codes.shift;
+    if (modifier == 5) return codes.ctrl;
+    if (modifier == 3) return codes.alt;
+  }
+  return 0;
+}
 
 void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
   if (sequence.size() >= 2 && sequence[0] == kEscape)
