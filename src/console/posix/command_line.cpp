@@ -122,10 +122,10 @@ std::string ExplainNotFound(std::string_view name, std::string_view path_variabl
   if (name.find('/') != std::string_view::npos) {
     return sentence + " cannot be started: " + WhyNotExecutable(sentence) + ".";
   }
-  std::vector<std::string> searched = Directories(SearchPath(path_variable));
-  sentence += path_variable.empty()
-                  ? " was not found in the system's default path " + SearchPath(path_variable)
-                  : std::string(" was not found on PATH");
+  const std::string path = SearchPath(path_variable);
+  std::vector<std::string> searched = Directories(path);
+  sentence += path_variable.empty() ? " was not found in the system's default path " + path
+                                    : std::string(" was not found on PATH");
   if (helpers) {
     sentence += " nor in " + *helpers;
     searched.push_back(*helpers);
