@@ -2,6 +2,8 @@
 // program from its handler, except a hang-up while a command runs, kept for the command's end.
 #include "console/posix/signals.h"
 
+#include <ctime>
+
 #include "console/posix/signal_exit.h"
 
 namespace tapefront {
@@ -79,6 +81,13 @@ void StopForJobControl() {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   Handle(SIGTSTP);
+  // The SIGCONT that ended the stop is taken here: the caller repaints after a stop anyway, and
+  // its flag would only repaint the whole screen again at the next key.
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  const timespec no_wait{};
+  sigtimedwait(&continued, nullptr, &no_wait);
 }
 
 // As a caller of system() does: Ctrl-C and Ctrl-\ reach the command and pass us by (ignored and
