@@ -185,8 +185,11 @@ TEST_F(ReliabilityTest, StopAndContinue) {
   kill(s.pid(), SIGCONT);
   ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && Screen(s) == before; }));
   EXPECT_FALSE(s.CursorVisible());
+  s.WaitQuiet();
+  const std::size_t shown = s.Output().size();
   s.Send("x");
   EXPECT_EQ(s.Text(11, 28, 29), "x_");
+  EXPECT_EQ(s.Output().find("\x1b[2J", shown), std::string::npos);  // one repaint after the stop
 }
 
 // The notice's lines joined by blanks.

@@ -36,6 +36,10 @@ std::string InFolder(std::string_view directory, std::string_view name) {
   return file;
 }
 
+bool IsExecutableFile(const std::string& file) {
+  return WhyNotExecutable(file).empty();
+}
+
 // The first entry of `directory` that is `name` in another case, or empty.
 std::string OtherCase(const std::string& directory, std::string_view name) {
   std::string found;
@@ -63,10 +67,6 @@ std::string SearchPath(std::string_view path) {
   confstr(_CS_PATH, system_path.data(), size);
   system_path.resize(size - 1);
   return system_path;
-}
-
-bool IsExecutableFile(const std::string& file) {
-  return WhyNotExecutable(file).empty();
 }
 
 std::string WhyNotExecutable(const std::string& file) {
@@ -122,10 +122,10 @@ std::string ExplainNotFound(std::string_view name, std::string_view path_variabl
   if (name.find('/') != std::string_view::npos) {
     return sentence + " cannot be started: " + WhyNotExecutable(sentence) + ".";
   }
-  std::vector<std::string> searched = Directories(SearchPath(path_variable));
-  sentence += path_variable.empty()
-                  ? " was not found in the system's default path " + SearchPath(path_variable)
-                  : std::string(" was not found on PATH");
+  const std::string path = SearchPath(path_variable);
+  std::vector<std::string> searched = Directories(path);
+  sentence += path_variable.empty() ? " was not found in the system's default path " + path
+                                    : std::string(" was not found on PATH");
   if (helpers) {
     sentence += " nor in " + *helpers;
     searched.push_back(*helpers);

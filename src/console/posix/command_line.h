@@ -25,8 +25,6 @@ std::string SearchPath(std::string_view path);
 // taken as it stands.
 std::optional<std::string> FindProgram(std::string_view name, std::string_view path);
 
-bool IsExecutableFile(const std::string& file);
-
 // Why `file` cannot be started, in the system's words; empty when it can.
 std::string WhyNotExecutable(const std::string& file);
 

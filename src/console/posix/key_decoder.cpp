@@ -74,18 +74,6 @@ int ScanCodeOfTilde(int number) {
   }
 }
 
-// `modifier` as xterm encodes it: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl, 8 for Meta. Only one
-// of Shift, Ctrl and Alt alone has a PC code.
-int ModifiedScanCode(int scan_code, int modifier) {
-  if (modifier == 1) return scan_code;
-  const ExtendedKeyCodes* codes = ExtendedKeyCodesOf(scan_code);
-  if (codes == nullptr) return 0;
-  if (modifier == 2) return codes->shift;
-  if (modifier == 5) return codes->ctrl;
-  if (modifier == 3) return codes->alt;
-  return 0;
-}
-
 struct CsiParameters {
   std::vector<int> numbers;
   bool plain = true;  // only digits and ';'
@@ -141,6 +129,16 @@ DecodedInput DecodeModeReport(std::size_t length, std::string_view parameter_tex
 }
 
 }  // namespace
+
+int ModifiedScanCode(int scan_code, int modifier) {
+  if (modifier == 1) return scan_code;
+  const ExtendedKeyCodes* codes = ExtendedKeyCodesOf(scan_code);
+  if (codes == nullptr) return 0;
+  if (modifier == 2) return codes->shift;
+  if (modifier == 5) return codes->ctrl;
+  if (modifier == 3) return codes->alt;
+  return 0;
+}
 
 void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
   if (sequence.size() >= 2 && sequence[0] == kEscape)

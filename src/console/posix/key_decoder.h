@@ -27,6 +27,11 @@ struct DecodedInput {
   int column = 0;
 };
 
+// The PC scan code of `scan_code` held with `modifier`, as xterm encodes it: 1 plus 1 for Shift,
+// 2 for Alt, 4 for Ctrl, 8 for Meta. Only one of Shift, Ctrl and Alt alone has a PC code; 0 for
+// a combination without one.
+int ModifiedScanCode(int scan_code, int modifier);
+
 class KeyDecoder {
  public:
   explicit KeyDecoder(bool utf8) : utf8_(utf8) {}

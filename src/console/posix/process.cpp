@@ -25,8 +25,12 @@ std::string_view Environment(const char* name) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-}  // namespace
+struct SpawnOutcome {
+  int error = 0;  // an errno value when the program could not be started
+  CommandResult result;
+};
 
+// Starts `plan` with the program's environment and default signal handling, and waits for it.
 SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
   std::vector<char*> argv;
   for (const auto& argument : plan.argv) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -55,6 +59,8 @@ SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
   if (WIFSIGNALED(status)) return {0, {0, WTERMSIG(status)}};
   return {0, {WEXITSTATUS(status), 0}};
 }
+
+}  // namespace
 
 CommandResult RunCommandLine(std::string_view line, Screen& screen,
                              const std::function<void()>& hand_over,

@@ -2,6 +2,8 @@
 // program from its handler, except a hang-up while a command runs, kept for the command's end.
 #include "console/posix/signals.h"
 
+#include <ctime>
+
 #include "console/posix/signal_exit.h"
 
 namespace tapefront {
@@ -17,6 +19,8 @@ sigset_t wait_mask;
 sigset_t ending;
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The end signals and those recorded for the key wait.
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT};
 
 void Record(int signal_number) {
   switch (signal_number) {
@@ -42,21 +46,10 @@ void InstallSignalHandlers() {
   sigemptyset(&handled);
   sigemptyset(&ending);
   for (int signal_number : kEndSignals) sigaddset(&ending, signal_number);
-  for (int signal_number : kEndSignals) sigaddset(&handled, signal_number);
-  sigaddset(&handled, SIGTSTP);
-  sigaddset(&handled, SIGWINCH);
-  sigaddset(&handled, SIGCONT);
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &handled, &previous);
-  wait_mask = previous;
-  for (int signal_number : kEndSignals) sigdelset(&wait_mask, signal_number);
-  sigdelset(&wait_mask, SIGTSTP);
-  sigdelset(&wait_mask, SIGWINCH);
-  sigdelset(&wait_mask, SIGCONT);
-  for (int signal_number : kEndSignals) Handle(signal_number);
-  Handle(SIGTSTP);
-  Handle(SIGWINCH);
-  Handle(SIGCONT);
+  for (int signal_number : kHandledSignals) sigaddset(&handled, signal_number);
+  sigprocmask(SIG_BLOCK, &handled, &wait_mask);
+  for (int signal_number : kHandledSignals) sigdelset(&wait_mask, signal_number);
+  for (int signal_number : kHandledSignals) Handle(signal_number);
   InstallFatalSignalHandlers();
 }
 
@@ -88,6 +81,13 @@ void StopForJobControl() {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   Handle(SIGTSTP);
+  // The SIGCONT that ended the stop is taken here: the caller repaints after a stop anyway, and
+  // its flag would only repaint the whole screen again at the next key.
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  const timespec no_wait{};
+  sigtimedwait(&continued, nullptr, &no_wait);
 }
 
 // As a caller of system() does: Ctrl-C and Ctrl-\ reach the command and pass us by (ignored and

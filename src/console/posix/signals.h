@@ -32,7 +32,8 @@ class EndingSignalsOpen {
   sigset_t previous_;
 };
 
-// Job control: stops the program as SIGTSTP's default would; returns once it is continued.
+// Job control: stops the program as SIGTSTP's default would; returns once it is continued, the
+// SIGCONT taken.
 void StopForJobControl();
 
 // While a command runs it gets the keyboard signals and job control as from a shell.

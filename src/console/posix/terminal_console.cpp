@@ -44,13 +44,14 @@ constexpr TerminalKey kTerminalKeys[] = {
     {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
 };
 
-// The cursor and editing keys with Ctrl (5) and Alt (3), by ncurses' extended names.
-constexpr TerminalKey kModifiedTerminalKeys[] = {
-    {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119},
-    {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145},  {"kIC5", 146},  {"kDC5", 147},
-    {"kHOM3", 151}, {"kUP3", 152},  {"kPRV3", 153}, {"kLFT3", 155}, {"kRIT3", 157},
-    {"kEND3", 159}, {"kDN3", 160},  {"kNXT3", 161}, {"kIC3", 162},  {"kDC3", 163},
+// The cursor and editing keys by the stem of ncurses' extended names, which add the modifier in
+// xterm's code: "kLFT5" is Ctrl-Left, "kLFT3" Alt-Left.
+constexpr TerminalKey kModifiableTerminalKeys[] = {
+    {"kLFT", 75}, {"kRIT", 77}, {"kEND", 79}, {"kNXT", 81}, {"kHOM", 71},
+    {"kPRV", 73}, {"kUP", 72},  {"kDN", 80},  {"kIC", 82},  {"kDC", 83},
 };
+// The modifiers the PC keyboard has codes for with these keys: Ctrl and Alt.
+constexpr int kKeyModifiers[] = {5, 3};
 
 }  // namespace
 
@@ -78,14 +79,15 @@ std::optional<std::string> TerminalConsole::Open() {
 }
 
 void TerminalConsole::LoadTerminalKeys() {
-  auto load = [this](const auto& keys) {
-    for (const auto& key : keys) {
-      std::string sequence = Capability(key.capability);
-      if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), key.scan_code);
-    }
+  auto load = [this](const std::string& capability, int scan_code) {
+    std::string sequence = Capability(capability.c_str());
+    if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), scan_code);
   };
-  load(kTerminalKeys);
-  load(kModifiedTerminalKeys);
+  for (const auto& key : kTerminalKeys) load(key.capability, key.scan_code);
+  for (const int modifier : kKeyModifiers) {
+    for (const auto& key : kModifiableTerminalKeys)
+      load(key.capability + std::to_string(modifier), ModifiedScanCode(key.scan_code, modifier));
+  }
 }
 
 void TerminalConsole::Present() {
