@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "console/fatal.h"
 #include "console/posix/command_wait.h"
@@ -125,7 +124,9 @@ std::string TerminalConsole::WaitKey() {
       if (!RefusedForSize(*key)) return *key;
       continue;
     }
-    // Nothing is waiting: now is the time to show the screen, once for all keys taken so far.
+    // Nothing is waiting: now is the time to show the screen, once for all keys taken so far. A
+    // signal taken during the look above would otherwise wait for the next key.
+    HandleSignals();
     Present();
     int timeout_ms = -1;
     if (incomplete_since_) {
