@@ -217,7 +217,7 @@ const std::string& Presenter::KnownPenChange(const std::optional<Pen>& from, con
   for (const auto& known : pen_changes_) {
     if (known.pens == pens) return known.bytes;
   }
-  return pen_changes_.emplace_back(pens, PenChange(from, to)).bytes;
+  return pen_changes_.emplace_back(PenChangeBytes{pens, PenChange(from, to)}).bytes;
 }
 
 int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
