@@ -37,11 +37,10 @@ std::optional<std::string> WindowsConsole::Open() {
   return std::nullopt;
 }
 
-// Ctrl-C and Ctrl-Break, when the console makes them events rather than keys, must not end the
-// program, nor while a command runs. Closing the console, logging off and shutting down end it,
+// Ctrl-C and Ctrl-Break, when the console makes them events rather than keys (wine in a terminal
+// does), must not end the program, nor while a command runs; only while the size notice stands
+// Ctrl-C ends it, as the notice says. Closing the console, logging off and shutting down end it,
 // with the console given back first.
-// While the size notice stands Ctrl-C ends the program, as the notice says, also where the
-// console makes it an event (wine in a terminal does).
 BOOL WINAPI WindowsConsole::OnControlEvent(DWORD event) {
   if (event == CTRL_C_EVENT && instance != nullptr) {
     std::lock_guard hold(instance->lock_);
