@@ -7,20 +7,27 @@
 namespace tapefront {
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: tapefront [-h | --help | --version]
-
+constexpr std::string_view kUsage =
+#ifdef _WIN32
+    R"(Usage: tapefront [/? | -h | --help | --version]
+)"
+#else
+    R"(Usage: tapefront [-h | --help | --version]
+)"
+#endif
+    R"(
 A full-screen front end for the TAPE.EXE tape backup program. Pick the floppy
 drive, type a volume label of up to 40 characters and start the backup.
 tapefront runs the line  TAPE.EXE BACKUP <drive>\*.* /s/a/T="<label>"
 waits for it and rebuilds its screen. )"
 #ifdef _WIN32
-                                    R"(Needs a console of at least 80x25.
+    R"(Needs a console of at least 80x24.
 )"
 #else
-                                    R"(Needs a terminal of at least 80x24.
+    R"(Needs a terminal of at least 80x24.
 )"
 #endif
-                                    R"(
+    R"(
 Keys:
   Tab, Shift-Tab     next or previous box
   A, B, Up, Down     choose the drive (drive box)
@@ -29,17 +36,18 @@ Keys:
 
 )"
 #ifdef _WIN32
-                                    R"(Environment:
+    R"(Environment:
   COMSPEC   the backup line is run as: "%COMSPEC%" /C <line>
             when unset, cmd.exe from the system folder
 
 Exit status:
-  0    left through the closing screen, or --help / --version
+  0    left through the closing screen, or /?, --help / --version
   1    a fatal failure, or no console to use
   2    an unknown argument
+  0xC000013A  ended by Ctrl-C while the console is too small for the screen
 )"
 #else
-                                    R"(Environment:
+    R"(Environment:
   COMSPEC   when set, the backup line is run as: $COMSPEC /C <line>
             when unset, the line is split into words and its first word,
             TAPE.EXE, is looked up on PATH (the system's default path when
@@ -64,7 +72,12 @@ Exit status:
 std::optional<int> HandleArguments(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
-  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+#ifdef _WIN32
+  const bool help_asked = argument == "--help" || argument == "-h" || argument == "/?";
+#else
+  const bool help_asked = argument == "--help" || argument == "-h";
+#endif
+  if (argc == 2 && help_asked) {
     std::fputs(kUsage.data(), stdout);
     return 0;
   }

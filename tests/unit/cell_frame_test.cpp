@@ -34,13 +34,27 @@ TEST_F(CellFrameTest, GlyphsAsUnicodeAndColoursAsTheConsoleAttribute) {
   EXPECT_EQ(At(frame, 1, 1), (ConsoleCell{u' ', 0x07}));
 }
 
-TEST_F(CellFrameTest, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
+// The hidden phase is a blank in the cell's own colours, never a foreground equal to the
+// background: wine's terminal output loses the background of the cells after such a cell.
+TEST_F(CellFrameTest, BlinkingCellsAreBlanksInTheirOwnColoursInTheHiddenPhase) {
   EXPECT_FALSE(HasBlinkingCells(screen));
   screen.SetColor(16 + 12, 1);
   screen.WriteText("_");
+  screen.SetColor(16, 15);  // the label field's cursor mark: blinking black on white
+  screen.WriteText("_");
   EXPECT_TRUE(HasBlinkingCells(screen));
   EXPECT_EQ(At(MakeCellFrame(screen, false), 1, 1), (ConsoleCell{u'_', 0x1C}));
-  EXPECT_EQ(At(MakeCellFrame(screen, true), 1, 1), (ConsoleCell{u'_', 0x11}));
+  EXPECT_EQ(At(MakeCellFrame(screen, true), 1, 1), (ConsoleCell{u' ', 0x1C}));
+  EXPECT_EQ(At(MakeCellFrame(screen, false), 1, 2), (ConsoleCell{u'_', 0x70}));
+  EXPECT_EQ(At(MakeCellFrame(screen, true), 1, 2), (ConsoleCell{u' ', 0x70}));
+}
+
+TEST_F(CellFrameTest, TextFrameWritesLinesFromTheTopLeft) {
+  const CellFrame frame = TextFrame({"ab", "", "c"});
+  EXPECT_EQ(At(frame, 1, 1), (ConsoleCell{u'a', 0x07}));
+  EXPECT_EQ(At(frame, 1, 2), (ConsoleCell{u'b', 0x07}));
+  EXPECT_EQ(At(frame, 1, 3), (ConsoleCell{u' ', 0x07}));
+  EXPECT_EQ(At(frame, 3, 1), (ConsoleCell{u'c', 0x07}));
 }
 
 TEST_F(CellFrameTest, OnlyChangedCellsAreWritten) {

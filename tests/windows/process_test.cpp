@@ -91,13 +91,20 @@ TEST_F(ProcessTest, WithoutComspecCmdComesFromTheSystemFolderNeverTheCurrentOne)
   EXPECT_TRUE(Received().empty());
 }
 
+// The error, and for the report the interpreter as COMSPEC names it with the system's reason.
 TEST_F(ProcessTest, AnInterpreterThatCannotStartIsAnError) {
   SetEnvironmentVariableW(L"COMSPEC", (work_ / "missing.exe").c_str());
-  EXPECT_NE(RunThroughInterpreter("TAPE.EXE").error, 0u);
+  const InterpreterRun run = RunThroughInterpreter("TAPE.EXE");
+  EXPECT_NE(run.error, 0u);
+  const std::string start = "COMSPEC=" + (work_ / "missing.exe").string() + ": ";
+  const std::string failure = InterpreterFailure(run);
+  EXPECT_EQ(failure.substr(0, start.size()), start);
+  EXPECT_GT(failure.size(), start.size() + 3) << failure;
+  EXPECT_EQ(failure.find_first_of("\r\n"), std::string::npos) << failure;
 }
 
 // Without a console there is nothing to take over: one line on standard error, exit code 1.
-// --help needs no console.
+// --help, and /? as Windows programs take it, need no console.
 TEST_F(ProcessTest, WithoutAConsoleOnlyHelpWorks) {
   struct Case {
     std::wstring arguments;
@@ -107,6 +114,7 @@ TEST_F(ProcessTest, WithoutAConsoleOnlyHelpWorks) {
   const Case cases[] = {
       {L"", 1, "tapefront: standard input is not a console\r\n"},
       {L" --help", 0, "Usage: tapefront"},
+      {L" /?", 0, "Usage: tapefront"},
   };
   for (const auto& test : cases) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};

@@ -10,6 +10,7 @@
 #include "console/posix/locale_text.h"
 #include "console/posix/palette.h"
 #include "console/posix/terminfo.h"
+#include "console/size_notice.h"
 #include "console/utf8.h"
 
 namespace tapefront {
@@ -54,28 +55,6 @@ char LineSetLetter(std::uint8_t byte) {
     case 156: return '}';
     default: return 0;
   }
-}
-
-// Cells that show nothing, whatever their colour, and may therefore lie beyond a small terminal.
-bool Blank(const Cell& cell) {
-  return cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 255;
-}
-
-// `text` broken into lines of at most `width` characters, at blanks where it can be.
-std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.size(), start + width);
-    if (end < text.size()) {
-      const std::size_t blank = text.rfind(' ', end);
-      if (blank != std::string::npos && blank > start) end = blank;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-    while (start < text.size() && text[start] == ' ') ++start;
-  }
-  return lines;
 }
 
 }  // namespace
@@ -148,13 +127,7 @@ void Presenter::SetTerminalSize(int rows, int columns) {
 }
 
 bool Presenter::Fits(const Screen& screen) const {
-  if (rows_ >= kRows && columns_ >= kColumns) return true;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = row > rows_ ? 1 : columns_ + 1; column <= kColumns; ++column) {
-      if (!Blank(screen.At(row, column))) return false;
-    }
-  }
-  return true;
+  return ScreenFits(screen, rows_, columns_);
 }
 
 Presenter::Pen Presenter::PenOf(const Cell& cell) const {
@@ -353,21 +326,10 @@ void Presenter::FollowScrolls(const Screen& screen) {
   }
 }
 
-// Every screen fits 80x24 unless a label moved the output onto row 25.
 void Presenter::ShowSizeNotice(const Screen& screen) {
   if (notice_shown_) return;  // keys are refused meanwhile, so the model stays as it was
-  int rows_needed = kScrollRows;
-  for (int column = 1; column <= kColumns; ++column) {
-    if (!Blank(screen.At(kRows, column))) rows_needed = kRows;
-  }
-  const std::string notice = "tapefront needs a terminal of at least " + std::to_string(kColumns) +
-                             "x" + std::to_string(rows_needed) + "; this one is " +
-                             std::to_string(columns_) + "x" + std::to_string(rows_) +
-                             ". Make it larger to go on. Until then keys only ring the bell; "
-                             "Ctrl-C ends tapefront.";
   Clear(Pen{});
-  // One column short of the edge, so that no line makes the terminal wrap or scroll.
-  const auto lines = Wrapped(notice, static_cast<std::size_t>(std::max(columns_ - 1, 1)));
+  const auto lines = SizeNoticeLines(screen, "terminal", rows_, columns_);
   for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
     MoveTo(row, 0);
     out_ += lines[static_cast<std::size_t>(row)];

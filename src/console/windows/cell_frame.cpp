@@ -10,12 +10,20 @@ CellFrame MakeCellFrame(const Screen& screen, bool blink_hidden) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = screen.At(row, column);
-      const int background = cell.Background();
-      const int foreground = cell.Blinks() && blink_hidden ? background : cell.Foreground();
+      const bool hidden = cell.Blinks() && blink_hidden;
       frame[(row - 1) * kColumns + column - 1] = {
-          static_cast<char16_t>(Cp437Glyph(cell.glyph).unicode),
-          static_cast<std::uint16_t>(foreground | (background << 4))};
+          hidden ? u' ' : static_cast<char16_t>(Cp437Glyph(cell.glyph).unicode),
+          static_cast<std::uint16_t>(cell.Foreground() | (cell.Background() << 4))};
     }
+  }
+  return frame;
+}
+
+CellFrame TextFrame(const std::vector<std::string>& lines) {
+  CellFrame frame;
+  for (std::size_t row = 0; row < lines.size() && row < kRows; ++row) {
+    for (std::size_t column = 0; column < lines[row].size() && column < kColumns; ++column)
+      frame[row * kColumns + column].character = static_cast<unsigned char>(lines[row][column]);
   }
   return frame;
 }

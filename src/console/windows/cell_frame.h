@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/screen.h"
@@ -19,8 +20,13 @@ struct ConsoleCell {
 
 using CellFrame = std::array<ConsoleCell, kRows * kColumns>;
 
-// The screen's cells; in the hidden phase a blinking cell shows only its background.
+// The screen's cells; in the hidden phase a blinking cell is a blank in its own colours. Never
+// its background as foreground too: wine's terminal output loses the background of the cells
+// that follow such a cell.
 CellFrame MakeCellFrame(const Screen& screen, bool blink_hidden);
+
+// `lines` of ASCII text from the top left, light grey on black like everything else.
+CellFrame TextFrame(const std::vector<std::string>& lines);
 
 bool HasBlinkingCells(const Screen& screen);
 

@@ -34,10 +34,10 @@ std::optional<std::string> ConsoleBuffer::TakeOver() {
   own_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    &inheritable, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (own_ == INVALID_HANDLE_VALUE) return "the console cannot make a screen buffer";
-  if (!Size80x25()) {
+  if (!FitBuffer()) {
     CloseHandle(own_);
     own_ = INVALID_HANDLE_VALUE;
-    return "the console is smaller than 80x25";
+    return "the console cannot size its screen buffer";
   }
   SetCursorShown(false);
   SetConsoleActiveScreenBuffer(own_);
@@ -45,30 +45,46 @@ std::optional<std::string> ConsoleBuffer::TakeOver() {
   return std::nullopt;
 }
 
-namespace {
-
-bool Is80x25(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-  return info.dwSize.X == kColumns && info.dwSize.Y == kRows && info.srWindow.Left == 0 &&
-         info.srWindow.Top == 0 && info.srWindow.Right == kColumns - 1 &&
-         info.srWindow.Bottom == kRows - 1;
+COORD ConsoleBuffer::Room() const {
+  // Windows: what the screen holds in the console's font. Wine in a terminal, like a console
+  // behind a pseudo-terminal: the terminal, which draws every row of the buffer whole.
+  const COORD largest = GetLargestConsoleWindowSize(own_);
+  if (largest.X <= 0 || largest.Y <= 0) return {kColumns, kRows};
+  return {std::min<SHORT>(largest.X, kColumns), std::min<SHORT>(largest.Y, kRows)};
 }
 
-}  // namespace
+bool ConsoleBuffer::IsFitted(COORD size) const {
+  const COORD room = Room();
+  return size.X == room.X && size.Y == room.Y;
+}
 
-bool ConsoleBuffer::Size80x25() {
+bool ConsoleBuffer::FitBuffer() {
+  const COORD room = Room();
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(own_, &info) && Is80x25(info)) return true;
+  if (GetConsoleScreenBufferInfo(own_, &info) && info.dwSize.X == room.X &&
+      info.dwSize.Y == room.Y && info.srWindow.Left == 0 && info.srWindow.Top == 0 &&
+      info.srWindow.Right == room.X - 1 && info.srWindow.Bottom == room.Y - 1) {
+    size_ = room;
+    return true;
+  }
   // The window must never be larger than the buffer: shrink it first, then size the buffer.
   SMALL_RECT tiny{0, 0, 0, 0};
   SetConsoleWindowInfo(own_, TRUE, &tiny);
-  SetConsoleScreenBufferSize(own_, COORD{kColumns, kRows});
-  SMALL_RECT full{0, 0, kColumns - 1, kRows - 1};
+  SetConsoleScreenBufferSize(own_, room);
+  SMALL_RECT full{0, 0, static_cast<SHORT>(room.X - 1), static_cast<SHORT>(room.Y - 1)};
   SetConsoleWindowInfo(own_, TRUE, &full);
+  SetCursorShown(false);  // some consoles show it again after a resize
   if (!GetConsoleScreenBufferInfo(own_, &info)) return false;
-  // A console that keeps a larger buffer or window still shows the 80x25 cells at the top left.
-  return info.dwSize.X >= kColumns && info.dwSize.Y >= kRows &&
-         info.srWindow.Right - info.srWindow.Left + 1 >= kColumns &&
-         info.srWindow.Bottom - info.srWindow.Top + 1 >= kRows;
+  size_ = room;
+  // A console that keeps a larger buffer still shows the cells at the top left.
+  return info.dwSize.X >= room.X && info.dwSize.Y >= room.Y;
+}
+
+std::pair<int, int> ConsoleBuffer::ShownSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(own_, &info)) return {size_.Y, size_.X};
+  return {std::min<int>(info.srWindow.Bottom - info.srWindow.Top + 1, size_.Y),
+          std::min<int>(info.srWindow.Right - info.srWindow.Left + 1, size_.X)};
 }
 
 bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& runs) {
@@ -79,9 +95,12 @@ bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& ru
     cells[at].Attributes = frame[at].attributes;
   }
   for (const CellRun& run : runs) {
+    // Cells beyond a smaller buffer are blanks: the screen is shown only when they are.
+    if (run.row >= size_.Y || run.first_column >= size_.X) continue;
     const auto row = static_cast<SHORT>(run.row);
     const auto first = static_cast<SHORT>(run.first_column);
-    SMALL_RECT region{first, row, static_cast<SHORT>(first + run.length - 1), row};
+    const int last = std::min(run.first_column + run.length, int{size_.X}) - 1;
+    SMALL_RECT region{first, row, static_cast<SHORT>(last), row};
     if (!WriteConsoleOutputW(own_, cells, COORD{kColumns, kRows}, COORD{first, row}, &region))
       return false;
   }
@@ -115,14 +134,13 @@ void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes)
 std::pair<int, int> ConsoleBuffer::TakeBackFromCommand() {
   LendStandardHandles(false);
   SetConsoleMode(input_, (original_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
-  FlushConsoleInputBuffer(input_);     // keys typed during the command were meant for it
   SetConsoleActiveScreenBuffer(own_);  // in case the command showed another one
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(own_, &info);
-  Size80x25();
+  FitBuffer();
   SetCursorShown(false);
-  return {std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, int{kRows}),
-          std::clamp(info.dwCursorPosition.X + 1, 1, int{kColumns})};
+  return {std::clamp(info.dwCursorPosition.Y - info.srWindow.Top + 1, 1, int{size_.Y}),
+          std::clamp(info.dwCursorPosition.X + 1, 1, int{size_.X})};
 }
 
 void ConsoleBuffer::GiveBack() {

@@ -1,10 +1,12 @@
-// The Windows console: the key wait, the blink timer, the command hand-over, the fatal report.
+// The Windows console: the key wait, the blink timer, the size notice, the command hand-over,
+// the fatal report.
 #include "console/windows/windows_console.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/fatal.h"
+#include "console/size_notice.h"
 #include "console/windows/key_mapping.h"
 #include "console/windows/process.h"
 
@@ -12,6 +14,11 @@ namespace tapefront {
 namespace {
 
 constexpr ULONGLONG kBlinkPhaseMs = 530;  // as the display adapter blinked
+// The console reports no change of the window's size, only of the buffer's: it is looked at
+// this often while a key is awaited.
+constexpr ULONGLONG kWindowCheckMs = 500;
+// How a Windows program ended by Ctrl-C exits.
+constexpr int kCtrlCExit = static_cast<int>(0xC000013Au);
 constexpr DWORD kBellHz = 800;
 constexpr DWORD kBellMs = 150;
 
@@ -30,10 +37,18 @@ std::optional<std::string> WindowsConsole::Open() {
   return std::nullopt;
 }
 
-// Ctrl-C and Ctrl-Break, when the console makes them events rather than keys, must not end the
-// program, nor while a command runs. Closing the console, logging off and shutting down end it,
+// Ctrl-C and Ctrl-Break, when the console makes them events rather than keys (wine in a terminal
+// does), must not end the program, nor while a command runs; only while the size notice stands
+// Ctrl-C ends it, as the notice says. Closing the console, logging off and shutting down end it,
 // with the console given back first.
 BOOL WINAPI WindowsConsole::OnControlEvent(DWORD event) {
+  if (event == CTRL_C_EVENT && instance != nullptr) {
+    std::lock_guard hold(instance->lock_);
+    if (instance->notice_shown_) {
+      instance->buffer_.GiveBack();
+      ExitProcess(kCtrlCExit);
+    }
+  }
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   if (instance != nullptr) {
     instance->lock_.lock();  // held until the process ends: nothing may draw any more
@@ -50,6 +65,9 @@ void WindowsConsole::Present() {
 bool WindowsConsole::Show() {
   std::lock_guard hold(lock_);
   if (!buffer_.TakenOver()) return true;
+  ReadWindowSize();
+  if (!ScreenFits(screen(), window_rows_, window_columns_)) return ShowSizeNotice();
+  notice_shown_ = false;
   if (foreign_until_clear_ && *foreign_until_clear_ != screen().Clears()) {
     foreign_until_clear_.reset();
     shown_valid_ = false;
@@ -72,10 +90,44 @@ bool WindowsConsole::Show() {
   return true;
 }
 
-DWORD WindowsConsole::BlinkTimeout() {
-  if (!blinking_) return INFINITE;
+// The notice alone, in the cells the window shows; what a command left is gone with it.
+bool WindowsConsole::ShowSizeNotice() {
+  if (notice_shown_) return true;  // keys are refused meanwhile, so the model stays as it was
+  std::vector<std::string> lines =
+      SizeNoticeLines(screen(), "console", window_rows_, window_columns_);
+  if (lines.size() > static_cast<std::size_t>(window_rows_)) lines.resize(window_rows_);
+  const CellFrame frame = TextFrame(lines);
+  std::vector<CellRun> runs;
+  for (int row = 0; row < kRows; ++row) runs.push_back({row, 0, kColumns});
+  if (!buffer_.Write(frame, runs)) return false;
+  shown_ = frame;
+  shown_valid_ = true;
+  foreign_until_clear_.reset();
+  blinking_ = false;
+  notice_shown_ = true;
+  return true;
+}
+
+void WindowsConsole::ReadWindowSize() {
+  if (!buffer_.IsFitted()) {
+    buffer_.FitBuffer();
+    shown_valid_ = false;
+    notice_shown_ = false;
+  }
+  const auto [rows, columns] = buffer_.ShownSize();
+  if (rows == window_rows_ && columns == window_columns_) return;
+  window_rows_ = rows;
+  window_columns_ = columns;
+  notice_shown_ = false;
+  shown_valid_ = false;
+  buffer_.HideCursor();
+}
+
+DWORD WindowsConsole::WaitTimeout() {
   const ULONGLONG now = GetTickCount64();
-  return next_blink_ > now ? static_cast<DWORD>(next_blink_ - now) : 0;
+  ULONGLONG until = now + kWindowCheckMs;
+  if (blinking_) until = std::min(until, next_blink_);
+  return until > now ? static_cast<DWORD>(until - now) : 0;
 }
 
 void WindowsConsole::ReadEvents() {
@@ -95,10 +147,11 @@ void WindowsConsole::ReadEvents() {
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         // Sizing the buffer reports a size event of its own: act only on another size.
         const COORD size = record.Event.WindowBufferSizeEvent.dwSize;
-        if (size.X == kColumns && size.Y == kRows) continue;
+        if (buffer_.IsFitted(size)) continue;
         std::lock_guard hold(lock_);
-        buffer_.Size80x25();
+        buffer_.FitBuffer();
         shown_valid_ = false;
+        notice_shown_ = false;
       }
       if (record.EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -112,29 +165,39 @@ void WindowsConsole::ReadEvents() {
   }
 }
 
+std::optional<std::string> WindowsConsole::NextKey() {
+  while (!ready_keys_.empty()) {
+    std::string key = std::move(ready_keys_.front());
+    ready_keys_.pop_front();
+    bool fits = true;
+    {
+      std::lock_guard hold(lock_);
+      ReadWindowSize();
+      fits = ScreenFits(screen(), window_rows_, window_columns_);
+    }
+    if (fits) return key;
+    if (key == "\x03") EndByCtrlC();
+    ::Beep(kBellHz, kBellMs);
+    Present();
+  }
+  return std::nullopt;
+}
+
 std::string WindowsConsole::PollKey() {
   ReadEvents();
-  if (ready_keys_.empty()) {
-    Present();
-    return {};
-  }
-  std::string key = std::move(ready_keys_.front());
-  ready_keys_.pop_front();
-  return key;
+  if (auto key = NextKey()) return *key;
+  Present();
+  return {};
 }
 
 std::string WindowsConsole::WaitKey() {
   for (;;) {
     ReadEvents();
-    if (!ready_keys_.empty()) {
-      std::string key = std::move(ready_keys_.front());
-      ready_keys_.pop_front();
-      return key;
-    }
+    if (auto key = NextKey()) return *key;
     // Nothing is waiting: now is the time to show the screen, once for all keys taken so far.
     Present();
-    const DWORD waited = WaitForSingleObject(buffer_.Input(), BlinkTimeout());
-    if (waited == WAIT_TIMEOUT) {
+    const DWORD waited = WaitForSingleObject(buffer_.Input(), WaitTimeout());
+    if (waited == WAIT_TIMEOUT && blinking_ && GetTickCount64() >= next_blink_) {
       blink_hidden_ = !blink_hidden_;
       next_blink_ += kBlinkPhaseMs;
     } else if (waited == WAIT_FAILED) {
@@ -147,6 +210,7 @@ CommandResult WindowsConsole::Run(std::string_view line) {
   Present();
   {
     std::lock_guard hold(lock_);
+    notice_shown_ = false;  // Ctrl-C belongs to the command now
     buffer_.LendToCommand(screen().Row(), std::min(screen().Column(), kColumns),
                           static_cast<std::uint16_t>(
                               MakeAttribute(screen().Foreground(), screen().Background()) & 0x7F));
@@ -158,16 +222,20 @@ CommandResult WindowsConsole::Run(std::string_view line) {
     screen().PlaceOutput(row, column);
     foreign_until_clear_ = screen().Clears();
   }
-  ready_keys_.clear();
   if (run.error == ERROR_NOT_ENOUGH_MEMORY || run.error == ERROR_OUTOFMEMORY)
-    Fatal(kOutOfMemory, "RunCommand");
-  if (run.error != 0) Fatal(kIllegalFunctionCall, "RunCommand");
+    Fatal(kOutOfMemory, "RunCommand", InterpreterFailure(run));
+  if (run.error != 0) Fatal(kIllegalFunctionCall, "RunCommand", InterpreterFailure(run));
   return run.result;
 }
 
 void WindowsConsole::GiveBack() {
   std::lock_guard hold(lock_);
   buffer_.GiveBack();
+}
+
+void WindowsConsole::EndByCtrlC() {
+  GiveBack();
+  std::exit(kCtrlCExit);
 }
 
 void WindowsConsole::End(int exit_code) {
@@ -189,6 +257,10 @@ void WindowsConsole::Fail(std::string_view message, std::string_view place) {
   // The report stays readable in the console once its screen is back.
   std::fprintf(stderr, "tapefront: %.*s in %.*s\n", static_cast<int>(message.size()),
                message.data(), static_cast<int>(place.size()), place.data());
+  if (!FatalDetail().empty()) {
+    std::fprintf(stderr, "tapefront: %.*s\n", static_cast<int>(FatalDetail().size()),
+                 FatalDetail().data());
+  }
   std::fflush(stderr);
   std::exit(1);
 }

@@ -1,6 +1,7 @@
 // The console on Windows: takes it over, shows the model by difference, blinks by a timer while
-// blinking cells are shown, reads and maps key events, lends the console to a command, and
-// gives it back at the end, on a fatal report and when the console is closed.
+// blinking cells are shown, puts up the size notice while the window is too small, reads and
+// maps key events, lends the console to a command, and gives it back at the end, on a fatal
+// report and when the console is closed.
 #pragma once
 
 #include <deque>
@@ -32,12 +33,19 @@ class WindowsConsole : public Console {
 
   // Brings the console up to date with the model and sounds the bells.
   void Present();
-  // Writes what changed; false when the console refused.
+  // Writes what changed, or the size notice; false when the console refused.
   bool Show();
+  bool ShowSizeNotice();
+  // Takes the window's size; another one shows everything anew.
+  void ReadWindowSize();
   void ReadEvents();
-  // Milliseconds until the blinking cells change phase; INFINITE while none is shown.
-  DWORD BlinkTimeout();
+  // The next key the program may have. While the window is too small for the screen keys only
+  // ring the bell, which the program would act on unseen; Ctrl-C ends it.
+  std::optional<std::string> NextKey();
+  // Milliseconds until the blinking cells change phase or the window's size is looked at again.
+  DWORD WaitTimeout();
   void GiveBack();
+  [[noreturn]] void EndByCtrlC();
 
   ConsoleBuffer buffer_;
   std::mutex lock_;  // the console's state, against the close handler's thread
@@ -49,6 +57,9 @@ class WindowsConsole : public Console {
   bool blinking_ = false;
   bool blink_hidden_ = false;
   ULONGLONG next_blink_ = 0;
+  int window_rows_ = kRows;
+  int window_columns_ = kColumns;
+  bool notice_shown_ = false;  // the size notice stands, for this size
   std::deque<std::string> ready_keys_;
 };
 

@@ -114,15 +114,17 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
     std::ofstream conf(work / "tmux.conf");
     conf << "set -g status off\nset -g default-shell /bin/sh\n";
   }
+  // The pane stays after the program ends, so that what it left on the terminal can be read.
   std::ostringstream pane;
   pane << "cd " << ShellQuoted(work_) << " && env " << WINE_ENVIRONMENT
        << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
-       << " FAKE_STATUS=" << ShellQuoted(options.fake_status) << " " << WINE_PROGRAM << " "
-       << ShellQuoted(LAUNCHER) << " " << ShellQuoted(WindowsPath(work_ + "/pid")) << " "
-       << ShellQuoted(options.comspec) << " " << ShellQuoted(WindowsPath(TAPEFRONT))
-       << "; echo $? > exit";
-  Tmux({"-f", work_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x", "80", "-y", "25",
-        pane.str()});
+       << " FAKE_STATUS=" << ShellQuoted(options.fake_status)
+       << (options.hold_command ? " FAKE_WAIT_FOR=" + ShellQuoted(WindowsPath(work_ + "/go")) : "")
+       << " " << WINE_PROGRAM << " " << ShellQuoted(LAUNCHER) << " "
+       << ShellQuoted(WindowsPath(work_ + "/pid")) << " " << ShellQuoted(options.comspec) << " "
+       << ShellQuoted(WindowsPath(TAPEFRONT)) << "; echo $? > exit; exec sleep 300";
+  Tmux({"-f", work_ + "/tmux.conf", "new-session", "-d", "-s", "e2e", "-x",
+        std::to_string(options.pane_columns), "-y", std::to_string(options.pane_rows), pane.str()});
 
   // The launcher names tapefront's process; its console is then the one to read.
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -199,19 +201,58 @@ void ConsoleSession::Type(const std::wstring& text) {
   }
 }
 
-std::vector<CHAR_INFO> ConsoleSession::Read() {
-  std::vector<CHAR_INFO> cells(kRows * kColumns);
-  if (!Attach()) return {};
+template <typename Act>
+bool ConsoleSession::OnActiveBuffer(Act act) {
+  if (!Attach()) return false;
   // Opened anew each time: CONOUT$ is the buffer active now.
   HANDLE output =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
-  SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
-  if (!ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region))
-    cells.clear();
+  const bool done = output != INVALID_HANDLE_VALUE && act(output);
   CloseHandle(output);
   FreeConsole();
+  return done;
+}
+
+std::vector<CHAR_INFO> ConsoleSession::Read() {
+  std::vector<CHAR_INFO> cells(kRows * kColumns);
+  const bool read = OnActiveBuffer([&](HANDLE output) {
+    SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
+    return ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region) !=
+           FALSE;
+  });
+  if (!read) cells.clear();
   return cells;
+}
+
+void ConsoleSession::SetWindow(int rows, int columns) {
+  EXPECT_TRUE(OnActiveBuffer([&](HANDLE output) {
+    SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    return SetConsoleWindowInfo(output, TRUE, &window) != FALSE;
+  }));
+}
+
+void ConsoleSession::ShowCursorAndResizeBuffer() {
+  EXPECT_TRUE(OnActiveBuffer([&](HANDLE output) {
+    CONSOLE_CURSOR_INFO cursor{25, TRUE};
+    return SetConsoleCursorInfo(output, &cursor) &&
+           SetConsoleScreenBufferSize(output, COORD{100, 30});
+  }));
+}
+
+bool ConsoleSession::BufferIs80x25WithCursorHidden() {
+  const auto deadline = std::chrono::steady_clock::now() + kScreenTimeout;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    done = OnActiveBuffer([&](HANDLE output) {
+      CONSOLE_SCREEN_BUFFER_INFO info{};
+      CONSOLE_CURSOR_INFO cursor{};
+      return GetConsoleScreenBufferInfo(output, &info) && GetConsoleCursorInfo(output, &cursor) &&
+             info.dwSize.X == kColumns && info.dwSize.Y == kRows && !cursor.bVisible;
+    });
+    if (!done) std::this_thread::sleep_for(100ms);
+  }
+  return done;
 }
 
 ::testing::AssertionResult ConsoleSession::Shows(const Screen& model) {
@@ -230,9 +271,10 @@ std::vector<CHAR_INFO> ConsoleSession::Read() {
       const auto character = static_cast<wchar_t>(Cp437Glyph(want.glyph).unicode);
       const int background = want.Background();
       const int shown = cells[at].Attributes;
-      const bool colour_right = shown == (want.Foreground() | background << 4) ||
-                                (want.Blinks() && shown == (background | background << 4));
-      if (cells[at].Char.UnicodeChar == character && colour_right) continue;
+      const wchar_t glyph = cells[at].Char.UnicodeChar;
+      if (shown == (want.Foreground() | background << 4) &&
+          (glyph == character || (want.Blinks() && glyph == L' ')))
+        continue;
       char text[160];
       std::snprintf(text, sizeof text, "row %d column %d: shows '%s' 0x%02X, the model '%s' 0x%02X",
                     row, column, CellText(cells[at]).c_str(), shown,
@@ -264,17 +306,110 @@ void ConsoleSession::AwaitRowStart(int row, const std::string& text) {
 }
 
 bool ConsoleSession::Blinks(int row, int column) {
-  std::vector<WORD> seen;
+  std::vector<std::pair<wchar_t, WORD>> seen;
   const auto deadline = std::chrono::steady_clock::now() + 2s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::vector<CHAR_INFO> cells = Read();
     if (cells.empty()) return false;
-    const WORD attributes = cells[(row - 1) * kColumns + column - 1].Attributes;
-    if (seen.empty() || seen.back() != attributes) seen.push_back(attributes);
+    const CHAR_INFO& cell = cells[(row - 1) * kColumns + column - 1];
+    const std::pair<wchar_t, WORD> now{cell.Char.UnicodeChar, cell.Attributes};
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
     if (seen.size() >= 3) return true;  // shown, hidden, shown again: a timer, not one change
     std::this_thread::sleep_for(50ms);
   }
   return false;
+}
+
+// Wine may not wait for a Linux program to end: the capture is written under another name and
+// then moved, and its file awaited.
+std::string ConsoleSession::Capture(bool with_colours) {
+  const std::string file = work_ + "/pane" + std::to_string(++captures_);
+  RunAndWait("/bin/sh",
+             {"-c", ShellQuoted(TMUX_PROGRAM) + " -L " + socket_ + " capture-pane -p " +
+                        (with_colours ? "-e " : "") + "-t e2e > " + ShellQuoted(file + ".part") +
+                        " && mv " + ShellQuoted(file + ".part") + " " + ShellQuoted(file)});
+  const fs::path done(Wide(WindowsPath(file)));
+  for (int tries = 0; tries < 100 && !fs::exists(done); ++tries) std::this_thread::sleep_for(50ms);
+  return ReadFile(file);
+}
+
+std::vector<std::string> ConsoleSession::PaneRows() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Capture(false));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+bool ConsoleSession::AwaitPaneStart(const std::string& text) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::vector<std::string> rows = PaneRows();
+    if (!rows.empty() && rows.front().starts_with(text)) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// tmux writes the row with SGR sequences wherever the pen changes; each other character is one
+// cell (every glyph here is one column wide).
+std::vector<int> ConsoleSession::PaneBackgrounds(int row) {
+  std::istringstream lines(Capture(true));
+  std::string line;
+  for (int at = 0; at < row && std::getline(lines, line);) ++at;
+  std::vector<int> backgrounds;
+  int background = -1;
+  for (std::size_t at = 0; at < line.size();) {
+    if (line[at] == '\x1b' && at + 1 < line.size() && line[at + 1] == '[') {
+      const std::size_t end = line.find_first_not_of("0123456789;", at + 2);
+      if (end == std::string::npos) break;
+      std::vector<int> numbers;
+      std::istringstream parameters(line.substr(at + 2, end - at - 2));
+      for (std::string number; std::getline(parameters, number, ';');)
+        numbers.push_back(number.empty() ? 0 : std::stoi(number));
+      if (numbers.empty()) numbers.push_back(0);
+      for (std::size_t n = 0; line[end] == 'm' && n < numbers.size(); ++n) {
+        const int code = numbers[n];
+        if (code == 0 || code == 49) background = -1;
+        if (code >= 40 && code <= 47) background = code - 40;
+        if (code >= 100 && code <= 107) background = code - 100 + 8;
+        if ((code == 38 || code == 48) && n + 2 < numbers.size() && numbers[n + 1] == 5) {
+          if (code == 48) background = numbers[n + 2];
+          n += 2;
+        }
+      }
+      at = end + 1;
+      continue;
+    }
+    // A UTF-8 lead byte starts a cell; continuation bytes do not.
+    if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80) backgrounds.push_back(background);
+    ++at;
+  }
+  return backgrounds;
+}
+
+bool ConsoleSession::InputTaken() {
+  for (int tries = 0; tries < 100; ++tries) {
+    DWORD waiting = 1;
+    const bool read = Attach();
+    if (read) {
+      HANDLE input =
+          CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      GetNumberOfConsoleInputEvents(input, &waiting);
+      CloseHandle(input);
+    }
+    FreeConsole();
+    if (read && waiting == 0) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+bool ConsoleSession::CommandStarted() {
+  return !ReceivedCommandLines().empty();
+}
+
+void ConsoleSession::ReleaseCommand() {
+  std::ofstream(fs::path(Wide(WindowsPath(work_ + "/go"))));
 }
 
 std::optional<int> ConsoleSession::ExitCode(std::chrono::milliseconds timeout) {

@@ -23,6 +23,9 @@ std::string FakeComspec();
 struct SessionOptions {
   std::string comspec = FakeComspec();  // "-": not set
   std::string fake_status = "0";
+  bool hold_command = false;  // the fake interpreter waits for ReleaseCommand
+  int pane_columns = 80;
+  int pane_rows = 25;
 };
 
 // One console key press as the console reports it.
@@ -49,7 +52,7 @@ class ConsoleSession {
 
   // Waits until the console buffer shows `model` cell by cell: the character as the Unicode form
   // of the code page 437 byte, the attribute as foreground and background (a blinking cell in
-  // either phase); on timeout says which cells differ.
+  // either phase: the hidden one is a blank); on timeout says which cells differ.
   ::testing::AssertionResult Shows(const Screen& model);
   // One row of the console buffer as text (UTF-8).
   std::string RowText(int row);
@@ -62,14 +65,40 @@ class ConsoleSession {
   // Whether `row`, `column` shows both blink phases within two seconds.
   bool Blinks(int row, int column);
 
+  // What the terminal shows, as tmux holds it: the pane's rows as text (UTF-8), and the
+  // background of each cell of one row as an ANSI colour number (-1 the terminal's default).
+  std::vector<std::string> PaneRows();
+  std::vector<int> PaneBackgrounds(int row);
+  // Waits up to ten seconds for the pane's first row to begin with `text`.
+  bool AwaitPaneStart(const std::string& text);
+
+  // Waits up to ten seconds until the program has read every event put into the console's input.
+  bool InputTaken();
+
+  // Whether the fake interpreter has started; lets a held one end.
+  bool CommandStarted();
+  void ReleaseCommand();
+
+  // Acts on the console as a user or the console itself would: the window on the active buffer
+  // made `rows` x `columns`; the cursor shown and the buffer made another size.
+  void SetWindow(int rows, int columns);
+  void ShowCursorAndResizeBuffer();
+  // Whether the active buffer is 80x25 with its cursor hidden.
+  bool BufferIs80x25WithCursorHidden();
+
  private:
   bool Attach();
+  // Attached, with the active buffer open: `act` on it.
+  template <typename Act>
+  bool OnActiveBuffer(Act act);
   std::vector<CHAR_INFO> Read();
   void Tmux(const std::vector<std::string>& arguments);
+  std::string Capture(bool with_colours);
 
   std::string socket_;
   std::string work_;  // Linux path of the session's folder
   DWORD pid_ = 0;     // tapefront.exe, whose console is read and fed
+  int captures_ = 0;
   bool started_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Stands in for the command interpreter in the Windows tests. Appends its whole command line, as
 // the system handed it over, to the file FAKE_LOG names (UTF-8, each line ended by a NUL), prints
-// a line, and exits with FAKE_STATUS (decimal or 0x hex).
+// a line, waits until the file FAKE_WAIT_FOR names exists when it is set, and exits with
+// FAKE_STATUS (decimal or 0x hex).
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -37,6 +38,11 @@ int main() {
   }
   std::printf("fake backup\n");
   std::fflush(stdout);
+  const std::wstring wait_for = Environment(L"FAKE_WAIT_FOR");
+  for (int tries = 0; !wait_for.empty() && tries < 3000; ++tries) {
+    if (GetFileAttributesW(wait_for.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(20);
+  }
   const std::wstring status = Environment(L"FAKE_STATUS");
   return static_cast<int>(std::wcstoul(status.c_str(), nullptr, 0));
 }
