@@ -52,8 +52,8 @@ struct TapeIndex {
   std::vector<Backup> backups;     // the complete archives, in order
   std::uint64_t complete_end = 0;  // just after the last complete archive (0 if none)
   TapeEnd end = TapeEnd::kClean;   // empty input is kClean with no backups
-  std::string damage;  // in words, what stands past complete_end when not kClean
-                       // ("cut off inside SOME/FILE.TXT", "not a tar archive", ...)
+  std::string damage;              // in words, what stands past complete_end when not kClean
+                                   // ("cut off inside SOME/FILE.TXT", "not a tar archive", ...)
 };
 
 // A member's data as it is read; Read returns 0 at its end.
