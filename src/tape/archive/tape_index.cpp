@@ -187,11 +187,17 @@ class Walker {
   void ReadExtension(const Block& block, Backup& backup, Pending& pending) {
     const std::uint64_t size = Number(block.Unsigned(field::kSize), backup);
     if (size > kMaxExtensionSize) throw Damage{"an oversized extended header " + Where(backup)};
-    std::string data(static_cast<std::size_t>(size), '\0');
-    if (reader_.Read(data.data(), data.size()) < data.size() ||
-        reader_.Skip(Padding(size)) < Padding(size)) {
-      throw Damage{"cut off inside an extended header " + Where(backup)};
+    const auto cut_off = [&] {
+      return Damage{"cut off inside an extended header " + Where(backup)};
+    };
+    // Grown as the bytes come, so that a size the input does not hold costs nothing.
+    std::string data;
+    while (data.size() < size) {
+      const std::size_t had = data.size();
+      data.resize(had + std::min<std::size_t>(size - had, 64 * 1024));
+      if (reader_.Read(data.data() + had, data.size() - had) < data.size() - had) throw cut_off();
     }
+    if (reader_.Skip(Padding(size)) < Padding(size)) throw cut_off();
     const char type = block.Type();
     if (type == 'L') {
       pending.long_name = UpToNul(data);
