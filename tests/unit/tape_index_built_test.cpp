@@ -18,8 +18,8 @@ TEST(TapeIndexBuiltTest, HeaderKindsAndOverrides) {
   const std::string base256_size("\x80\0\0\0\0\0\0\0\0\0\x02\x58", 12);
   const std::string blocks =
       Extension('g', PaxRecord("GNU.volume.label", "Mon label") + PaxRecord("comment", "c")) +
-      Header("folder/", '5', 0) + WithField(Header("name.txt", '0', 3), field::kPrefix, "deep/er") +
-      Padded("abc") +
+      Header("folder/", '5', 512) +
+      WithField(Header("name.txt", '0', 3), field::kPrefix, "deep/er") + Padded("abc") +
       Extension('x', PaxRecord("path", long_name) + PaxRecord("mtime", "1500000000.25")) +
       Header("short", '0', 5) + Padded("12345") +
       Extension('L', "gnu/long/" + std::string(120, 'g') + std::string("\0", 1)) +
@@ -27,7 +27,7 @@ TEST(TapeIndexBuiltTest, HeaderKindsAndOverrides) {
       WithField(Header("big.bin", '0', 0), field::kSize, base256_size) +
       Padded(std::string(600, 'b')) + Extension('x', PaxRecord("size", "4")) +
       Header("sized", '0', 99) + Padded("wxyz") + Header("old-folder/", '\0', 0) +
-      Header("hard", '1', 0) + Header("fifo", '6', 0);
+      Header("hard", '1', 512) + Header("fifo", '6', 0);
   const TapeIndex index = Index(Archive(blocks));
   EXPECT_EQ(index.end, TapeEnd::kClean) << index.damage;
   ASSERT_EQ(index.backups.size(), 1u);

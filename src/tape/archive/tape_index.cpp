@@ -266,6 +266,8 @@ class Walker {
     ApplyRecords(pending.records, member, backup);
     member.records = std::move(pending.records);
     member.name = WithoutTrailingSlashes(std::move(member.name));
+    // GNU tar, which writes the tapes, stores no data after these whatever their size says.
+    if (block.Type() == '1' || block.Type() == '5') member.size = 0;
     if (block.Type() == 'S') SkipSparseMap(block, member);
     member.data_offset = reader_.offset();
 
