@@ -111,6 +111,10 @@ TEST(TapeIndexBuiltTest, ZeroBlocksBelongToTheArchiveBefore) {
 TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
   const std::string good = Archive(File("GOOD", "g"));
   const std::string base256_huge("\xc0\0\0\0\0\0\0\0\0\0\0\0", 12);
+  const auto corrupted = [](std::string blocks) {
+    blocks[0] = 'X';  // after the checksum was made
+    return blocks;
+  };
   std::string sparse = WithField(Header("sparse", 'S', 0), field::kGnuSparseExtended, "\1");
   const struct {
     std::string tape;
@@ -131,7 +135,7 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
       {good + File("A", "a").substr(0, 700), TapeEnd::kDamaged, 1, "cut off inside A"},
       {good + File("A", "a") + Zeros(kBlockSize) + File("B", "b"), TapeEnd::kDamaged, 1,
        "a lone zero block after A"},
-      {File("A", "a") + File("B", "b").replace(0, 1, "X"), TapeEnd::kDamaged, 0,
+      {File("A", "a") + corrupted(File("B", "b")), TapeEnd::kDamaged, 0,
        "a damaged header after A"},
       {Archive(WithField(Header("A", '0', 0), field::kSize, "12x")), TapeEnd::kDamaged, 0,
        "a damaged header at the start of an archive"},
