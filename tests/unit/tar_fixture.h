@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,16 @@ class StringSource : public ByteSource {
 inline TapeIndex Index(const std::string& tape, const MemberVisitor& visit = {}) {
   StringSource source(tape);
   return IndexTape(source, visit);
+}
+
+// A visitor that reads every member's data, `chunk` bytes at a time, into `data` by name.
+inline MemberVisitor CollectData(std::map<std::string, std::string>& data, std::size_t chunk) {
+  return [&data, chunk](std::size_t, const Backup&, const Member& member, MemberData& read) {
+    std::string buffer(chunk, '\0');
+    for (std::size_t got; (got = read.Read(buffer.data(), chunk)) > 0;) {
+      data[member.name].append(buffer, 0, got);
+    }
+  };
 }
 
 inline std::string Zeros(std::size_t size) {
