@@ -47,6 +47,7 @@ class TarWriterToolsTest : public ::testing::Test {
     work = fs::temp_directory_path() / ("tapefront-writer-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
+    archive = work / "tape.tar";
     StringSink sink;
     MemoryFiles files(tree.contents);
     WriteArchive(sink, ArchiveLabel{kWriterLabel, kWriterLabelTime}, tree.entries, files);
@@ -55,7 +56,7 @@ class TarWriterToolsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(work); }
 
   fs::path work;
-  fs::path archive = work / "tape.tar";
+  fs::path archive;
   WriterTree tree = MakeWriterTree();
 };
 
