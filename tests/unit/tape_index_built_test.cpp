@@ -150,6 +150,16 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
        "an oversized extended header"},
       {Header("x", 'x', 1024 * 1024) + Zeros(kBlockSize), TapeEnd::kDamaged, 0,
        "cut off inside an extended header"},
+      // Endless extended headers for one member, or for the archive, add up to the same limit.
+      {Archive(Extension('x', Padded(PaxRecord("a", std::string(600'000, 'a')))) +
+               Extension('x', Padded(PaxRecord("b", std::string(600'000, 'b')))) + File("A", "a")),
+       TapeEnd::kDamaged, 0, "an oversized extended header"},
+      {Archive(Extension('g', PaxRecord("a", std::string(600'000, 'a'))) + File("A", "a") +
+               Extension('g', PaxRecord("b", std::string(600'000, 'b'))) + File("B", "b")),
+       TapeEnd::kDamaged, 0, "an oversized extended header after A"},
+      {Archive(Extension('L', std::string(600'000, 'a')) + File("A", "a") +
+               Extension('L', std::string(600'000, 'b')) + File("B", "b")),
+       TapeEnd::kClean, 1, ""},
       {Archive(Extension('x', "5 path=abc\n") + File("A", "a")), TapeEnd::kDamaged, 0,
        "a damaged extended header"},
       {Archive(Extension('x', PaxRecord("size", "1x")) + File("A", "a")), TapeEnd::kDamaged, 0,
@@ -167,7 +177,9 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
     EXPECT_EQ(index.end, c.end) << i << " " << index.damage;
     EXPECT_EQ(index.backups.size(), c.backups) << i;
     EXPECT_EQ(index.damage.substr(0, c.damage.size()), c.damage) << i;
-    EXPECT_EQ(index.complete_end, c.backups == 1 ? good.size() : 0u) << i;
+    if (c.end != TapeEnd::kClean) {
+      EXPECT_EQ(index.complete_end, c.backups == 1 ? good.size() : 0u) << i;
+    }
   }
 }
 

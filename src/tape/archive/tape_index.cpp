@@ -11,7 +11,8 @@
 namespace tapefront::tape::archive {
 namespace {
 
-// Long names and extended headers above this are hostile, not names.
+// Long names and extended headers above this, for one member or for one archive's global
+// records, are hostile, not names: memory stays within the input's size and this per member.
 constexpr std::uint64_t kMaxExtensionSize = 1024 * 1024;
 
 std::uint64_t Padding(std::uint64_t size) {
@@ -48,6 +49,7 @@ struct Pending {
   std::map<std::string, std::string> records;
   std::optional<std::string> long_name;
   std::optional<std::string> long_link;
+  std::uint64_t bytes = 0;  // of all these headers' data
 };
 
 // Stops the walk of one archive; the message goes into the index's damage.
@@ -135,6 +137,7 @@ class Walker {
   // Reads the archive whose first block is in block_, up to and with its two zero blocks.
   void ReadArchive(Backup& backup) {
     Pending pending;
+    std::uint64_t global_bytes = 0;
     for (;;) {
       const Block block(block_.data());
       const std::uint64_t header_offset = reader_.offset() - kBlockSize;
@@ -149,7 +152,7 @@ class Walker {
       const char type = block.Type();
       if (type == 'x' || type == 'g' || type == 'L' || type == 'K') {
         if (!pending.header_offset && type != 'g') pending.header_offset = header_offset;
-        ReadExtension(block, backup, pending);
+        ReadExtension(block, backup, pending, type == 'g' ? global_bytes : pending.bytes);
       } else if (type == 'V') {
         if (!backup.label) {
           backup.label = block.Text(field::kName);
@@ -184,9 +187,13 @@ class Walker {
   }
 
   // The data of an x, g, L or K header, which describes the member after it or the archive.
-  void ReadExtension(const Block& block, Backup& backup, Pending& pending) {
+  // `total` counts the bytes of the headers that add up with this one.
+  void ReadExtension(const Block& block, Backup& backup, Pending& pending, std::uint64_t& total) {
     const std::uint64_t size = Number(block.Unsigned(field::kSize), backup);
-    if (size > kMaxExtensionSize) throw Damage{"an oversized extended header " + Where(backup)};
+    if (size > kMaxExtensionSize - total) {
+      throw Damage{"an oversized extended header " + Where(backup)};
+    }
+    total += size;
     const auto cut_off = [&] {
       return Damage{"cut off inside an extended header " + Where(backup)};
     };
