@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "tar_fixture.h"
 #include "tar_writer_fixture.h"
@@ -48,6 +49,35 @@ TEST(TarWriterTest, ReadBackByTheIndex) {
     std::vector<std::string> keys;
     for (const auto& record : member.records) keys.push_back(record.first);
     EXPECT_EQ(keys, tree.records.at(entry.name));
+  }
+}
+
+// Names at the edges of the ustar name (100 bytes) and prefix (155 bytes, up to a '/').
+TEST(TarWriterTest, UstarNameAndPrefixOrAPathRecord) {
+  const std::string a(50, 'a'), b(50, 'b'), c(50, 'c');
+  const std::tuple<std::string, bool, bool> cases[] = {
+      // name, folder, needs a path record
+      {std::string(100, 'n'), false, false},
+      {std::string(101, 'n'), false, true},
+      {std::string(99, 'f'), true, false},  // stored with its '/'
+      {std::string(100, 'f'), true, true},
+      {"p/" + std::string(100, 'n'), false, false},
+      {"p/" + std::string(101, 'n'), false, true},
+      {std::string(155, 'p') + "/" + std::string(100, 'n'), false, false},
+      {std::string(156, 'p') + "/" + std::string(10, 'n'), false, true},
+      {a + "/" + b + "/" + c, false, false},  // split at the second '/'
+      {"caf\xc3\xa9", false, true},
+  };
+  for (const auto& [name, folder, path_record] : cases) {
+    StringSink sink;
+    MemoryFiles files(std::map<std::string, std::string>{{name, "x"}});
+    WriteArchive(sink, std::nullopt, {{name, folder, folder ? 0u : 1u, 1, 0, 0644}}, files);
+    const TapeIndex index = Index(sink.text);
+    ASSERT_EQ(index.backups.size(), 1u) << name;
+    ASSERT_EQ(index.backups[0].members.size(), 1u) << name;
+    const Member& member = index.backups[0].members[0];
+    EXPECT_EQ(member.name, name);
+    EXPECT_EQ(member.records.count("path"), path_record ? 1u : 0u) << name;
   }
 }
 
