@@ -180,10 +180,20 @@ class Walker {
     return pending.long_name;
   }
 
+  // A field's value, or the damage of a header that does not hold one.
+  template <typename T>
+  T Valid(const std::optional<T>& value, const Backup& backup,
+          const char* what = "a damaged header ") const {
+    if (!value) throw Damage{what + Where(backup)};
+    return *value;
+  }
   template <typename T>
   T Number(const std::optional<T>& value, const Backup& backup) const {
-    if (!value) throw Damage{"a damaged header " + Where(backup)};
-    return *value;
+    return Valid(value, backup);
+  }
+  template <typename T>
+  T Record(const std::optional<T>& value, const Backup& backup) const {
+    return Valid(value, backup, "a damaged extended header ");
   }
 
   // The data of an x, g, L or K header, which describes the member after it or the archive.
@@ -244,12 +254,6 @@ class Walker {
         member.mtime_nanoseconds = time.nanoseconds;
       }
     }
-  }
-
-  template <typename T>
-  T Record(const std::optional<T>& value, const Backup& backup) const {
-    if (!value) throw Damage{"a damaged extended header " + Where(backup)};
-    return *value;
   }
 
   std::string NameOf(const Block& block, const Pending& pending) const {
