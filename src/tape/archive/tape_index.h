@@ -55,6 +55,9 @@ struct TapeIndex {
   TapeEnd end = TapeEnd::kClean;   // empty input is kClean with no backups
   std::string damage;              // in words, what stands past complete_end when not kClean
                                    // ("cut off inside SOME/FILE.TXT", "not a tar archive", ...)
+  // The archive the damage is in, as far as it was read: its end is where reading stopped, its
+  // last member may be the one cut off. None for garbage or a tape that is not an archive.
+  std::optional<Backup> damaged;
 };
 
 // A member's data as it is read; Read returns 0 at its end.
@@ -65,7 +68,8 @@ class MemberData {
 };
 
 // Called for each member of each archive as the reader reaches it (backup = the archive being
-// read, its members so far). The visitor may read the data; what it leaves unread is skipped.
+// read, its members so far, this one last). The visitor may read the data; what it leaves unread
+// is skipped. Data cut off ends early. Members of the archive found damaged are visited too.
 using MemberVisitor = std::function<void(std::size_t backup_number, const Backup& backup,
                                          const Member& member, MemberData& data)>;
 
