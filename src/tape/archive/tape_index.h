@@ -25,11 +25,12 @@ enum class MemberType { kFile, kFolder, kSymlink, kHardLink, kOther };
 
 struct Member {
   std::string name;  // as stored (pax path, GNU long name or ustar prefix+name), no trailing '/'
+                     // and up to a NUL; outside input: it may be absolute or hold ".." parts
   MemberType type = MemberType::kOther;
   std::uint64_t size = 0;  // of its data on the tape
   std::int64_t mtime = 0;  // seconds since 1970 UTC
   std::uint32_t mtime_nanoseconds = 0;
-  std::uint32_t mode = 0;
+  std::uint32_t mode = 0;                      // permission bits (07777)
   std::string link;                            // a link's target
   std::map<std::string, std::string> records;  // this member's own pax records (type 'x')
   std::uint64_t header_offset = 0;  // first header block (x/L/K included), from the tape's start
