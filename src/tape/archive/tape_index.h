@@ -78,7 +78,9 @@ using MemberVisitor = std::function<void(std::size_t backup_number, const Backup
 // zero blocks after it (record padding, 10240-byte records) belong to it; a following non-zero
 // block starts the next archive. Truncation, a bad checksum or garbage stop the walk: what came
 // before stays in `backups`, the rest is described by `end`/`damage`. Hostile input (huge sizes,
-// endless long names, malformed pax records) never crashes or exhausts memory.
+// endless long names, malformed pax records) never crashes or exhausts memory. Zero blocks at the
+// tape's start are an empty archive, as tar writes one with no files; hard links and folders
+// carry no data whatever their size field says, as GNU tar reads them.
 TapeIndex IndexTape(ByteSource& source, const MemberVisitor& visit = {});
 
 }  // namespace tapefront::tape::archive
