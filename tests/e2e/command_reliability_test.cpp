@@ -107,10 +107,11 @@ TEST_F(CommandReliabilityTest, WhatACommandLeavesIsPutRight) {
   ASSERT_TRUE(MainScreenBack());
   EXPECT_TRUE(s.AltScreen());
   EXPECT_EQ(Screen(s), first);
-  for (const char* mode : {"1000", "1006", "1004", "2004", "1"}) {
+  for (const char* mode : {"1000", "1006", "1004", "1"}) {
     EXPECT_FALSE(s.ModeOn(mode)) << mode;
   }
-  s.Send("\x1b[Z\r");  // to the exit box, and out
+  EXPECT_TRUE(s.ModeOn("2004"));  // the program's own: a paste comes marked
+  s.Send("\x1b[Z\r");             // to the exit box, and out
   s.SendWithoutWaiting("x");
   EXPECT_EQ(s.Wait(), 0);
   EXPECT_FALSE(s.AltScreen());

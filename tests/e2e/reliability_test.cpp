@@ -377,11 +377,15 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
   fs::create_directories(directory / "a-directory");
   std::ofstream(directory / "unreadable") << "#!/bin/sh\n";
   fs::permissions(directory / "unreadable", fs::perms::none);
+  std::ofstream(directory / "no-interpreter") << "#!/no/such/shell -e\n";
+  fs::permissions(directory / "no-interpreter", fs::perms::owner_all);
   const termios fresh = FreshModes();
   const std::pair<std::string, std::string> cases[] = {
       {(directory / "a-directory").string(), "Is a directory"},
       {(directory / "unreadable").string(), "Permission denied"},
-      {(directory / "missing").string(), "No such file or directory"}};
+      {(directory / "missing").string(), "No such file or directory"},
+      {(directory / "no-interpreter").string(),
+       "its interpreter line names /no/such/shell: No such file or directory"}};
   for (const auto& [comspec, reason] : cases) {
     SessionOptions options;
     options.environment["COMSPEC"] = comspec;

@@ -75,7 +75,7 @@ TerminalSession::TerminalSession(const SessionOptions& options)
                              options.locale.find("utf8") != std::string::npos);
   vterm_output_set_callback(vterm_, OnOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, options.alternate_screen ? 1 : 0);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
   vterm_input_write(vterm_, options.shell_screen.data(), options.shell_screen.size());

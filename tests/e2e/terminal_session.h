@@ -41,6 +41,7 @@ struct SessionOptions {
   // The program leads the terminal's session itself (as under `xterm -e`), with no shell above.
   bool session_leader = false;
   bool size_unknown = false;                   // the terminal reports a size of 0x0
+  bool alternate_screen = true;                // false: it ignores switches to its alternate screen
   std::vector<std::pair<int, rlim_t>> limits;  // resource limits the program starts with
 };
 
