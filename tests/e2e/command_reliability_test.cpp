@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "reliability_fixture.h"
@@ -120,6 +121,63 @@ TEST_F(CommandReliabilityTest, WhatACommandLeavesIsPutRight) {
   for (int n = 1; n <= 30; ++n) lines += "\r\nline" + std::to_string(n);
   s.ShowAsShell(lines);
   EXPECT_EQ(s.Text(25, 1, 6), "line30");
+}
+
+// A shell command that prints `bytes` as they are.
+std::string PrintfOf(const std::string& bytes) {
+  std::string script = "printf '";
+  for (const unsigned char byte : bytes) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%03o", byte);
+    script += octal;
+  }
+  return script + "'; exit 0";
+}
+
+// Each mode a command may leave, by one printf, put right by the program after the command: the
+// screen rebuilt exactly, and the repair written after what the command left.
+TEST_F(CommandReliabilityTest, EachModeACommandLeavesIsPutRight) {
+  struct Case {
+    const char* name;
+    std::string left;    // what the command prints
+    std::string repair;  // what must follow it
+    const char* term = "xterm-256color";
+  };
+  const Case cases[] = {
+      {"modifyOtherKeys", "\x1b[>4;2m", "\x1b[>4m"},
+      {"newline mode", "\x1b[20h", "\x1b[20l"},
+      {"left and right margins", "\x1b[?69h\x1b[10;30s", "\x1b[?69l"},
+      {"local echo", "\x1b[12l", "\x1b[12h"},
+      {"keyboard locked", "\x1b[2h", "\x1b[2l"},
+      {"8-bit controls", "\x1b G", "\x1b F"},
+      {"reverse screen", "\x1b[?5h", "\x1b[?5l"},
+      {"palette", "\x1b]4;4;rgb:ff/00/00\x07", "\x1b]104\x07"},
+      {"autowrap off, no smam", "\x1b[?7l", "\x1b[?7h", "tmux-256color"},
+      {"autowrap off, no smam", "\x1b[?7l", "\x1b[?7h", "screen-256color"},
+  };
+  for (const Case& c : cases) {
+    Command(PrintfOf(c.left));
+    SessionOptions options;
+    options.term = c.term;
+    TerminalSession& s = Start(options);
+    const std::string first = Screen(s);
+    const std::size_t first_output = s.Output().size();
+    s.Send("\t\t");
+    s.SendWithoutWaiting("\r");
+    ASSERT_TRUE(MainScreenBack()) << c.name;
+    EXPECT_EQ(Screen(s), first) << c.name;
+    const std::size_t left_at = s.Output().find(c.left, first_output);
+    ASSERT_NE(left_at, std::string::npos) << c.name;
+    EXPECT_NE(s.Output().find(c.repair, left_at + c.left.size()), std::string::npos) << c.name;
+    // The terminal's own palette is never reset at start, only after a command.
+    EXPECT_EQ(s.Output().substr(0, first_output).find("\x1b]104"), std::string::npos) << c.name;
+    s.Send("\x1b[Z\r");
+    s.SendWithoutWaiting("x");
+    EXPECT_EQ(s.Wait(), 0) << c.name;
+    // The shell after the program wraps its lines again.
+    s.ShowAsShell("\x1b[H\x1b[2J" + std::string(85, 'w'));
+    EXPECT_EQ(s.Text(2, 1, 6), "wwwww ") << c.name;
+  }
 }
 
 }  // namespace

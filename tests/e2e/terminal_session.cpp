@@ -69,7 +69,7 @@ void TerminalSession::OnOutput(const char* bytes, std::size_t length, void* user
 }
 
 TerminalSession::TerminalSession(const SessionOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+    : traced_(options.traced), rows_(options.rows), columns_(options.columns) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, options.locale.find("UTF-8") != std::string::npos ||
                              options.locale.find("utf8") != std::string::npos);
@@ -218,8 +218,17 @@ void TerminalSession::Close() {
   master_ = -1;
 }
 
+pid_t TerminalSession::Watched() const {
+  if (!traced_) return pid_;
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = pid_;
+  children >> child;
+  return child;
+}
+
 char TerminalSession::ProcessState() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream stat("/proc/" + std::to_string(Watched()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto end_of_name = text.rfind(')');
   return end_of_name == std::string::npos || end_of_name + 2 >= text.size() ? '?'
@@ -227,7 +236,7 @@ char TerminalSession::ProcessState() const {
 }
 
 bool TerminalSession::InPoll() const {
-  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+  std::ifstream wchan("/proc/" + std::to_string(Watched()) + "/wchan");
   std::string where;
   wchan >> where;
   // poll and select, or a blocking read of the terminal ("wait_woken"), as dialog does.
