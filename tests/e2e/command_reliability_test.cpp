@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "reliability_fixture.h"
@@ -177,6 +178,71 @@ TEST_F(CommandReliabilityTest, EachModeACommandLeavesIsPutRight) {
     // The shell after the program wraps its lines again.
     s.ShowAsShell("\x1b[H\x1b[2J" + std::string(85, 'w'));
     EXPECT_EQ(s.Text(2, 1, 6), "wwwww ") << c.name;
+  }
+}
+
+// tapefront alone in an 80x25 tmux pane, on a tmux server of its own.
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& socket, const std::string& command) : socket_(socket) {
+    Tmux("-f /dev/null new-session -d -x 80 -y 25 '" + command + "'");
+  }
+  ~TmuxPane() {
+    Tmux("kill-server");
+    // tmux leaves the server's socket behind.
+    std::system(("rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + socket_ + "\"").c_str());
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+  // Waits until the pane shows `text` and not `gone`, or the time runs out; says which.
+  bool WaitFor(const std::string& text, const std::string& gone) {
+    for (int tries = 0; tries < 250; ++tries) {
+      const std::string shown = Capture();
+      if (shown.find(text) != std::string::npos && shown.find(gone) == std::string::npos)
+        return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  std::string Capture() {
+    std::string shown;
+    if (FILE* pane = popen(("tmux -L " + socket_ + " capture-pane -p").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pane)) > 0;)
+        shown.append(buffer, count);
+      pclose(pane);
+    }
+    return shown;
+  }
+
+ private:
+  void Tmux(const std::string& arguments) {
+    EXPECT_EQ(std::system(("tmux -L " + socket_ + " " + arguments).c_str()), 0) << arguments;
+  }
+  std::string socket_;
+};
+
+// A control string a command leaves open would swallow everything after it in tmux: the rebuilt
+// screen, the cursor hide and the cursor query.
+TEST_F(CommandReliabilityTest, AStringACommandLeavesOpenIsEndedFirst) {
+  const std::pair<const char*, const char*> strings[] = {
+      {"device control", "\\033Pq"},
+      {"operating system command", "\\033]0;title"},
+      {"application program command", "\\033_x"},
+      {"privacy message", "\\033^x"},
+  };
+  int pane_number = 0;
+  for (const auto& [name, left] : strings) {
+    Command(std::string("printf 'ran\\n") + left + "'; sleep 0.3; exit 0");
+    TmuxPane pane(
+        "tapefront-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++pane_number),
+        "env PATH=" + directory.string() + ":/usr/bin:/bin LANG=C.UTF-8 " + TAPEFRONT_BINARY);
+    ASSERT_TRUE(pane.WaitFor("Wexmoor-", "ran")) << name;
+    pane.Keys("Tab Tab Enter");
+    ASSERT_TRUE(pane.WaitFor("ran", "Wexmoor-")) << name;
+    EXPECT_TRUE(pane.WaitFor("Wexmoor-", "ran")) << name << "\n" << pane.Capture();
   }
 }
 

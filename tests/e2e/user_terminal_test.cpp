@@ -87,6 +87,30 @@ TEST_F(EndToEndTest, APasteIsTextForTheLabelAndNothingElsewhere) {
   EXPECT_FALSE(fs::exists(log));  // no backup ran
 }
 
+// Shift with the grey cursor and editing keys gives the codes of the keys alone, in the forms of
+// xterm and of rxvt, whose Shift-Home comes from its terminfo entry.
+TEST_F(EndToEndTest, ShiftWithCursorAndEditingKeysActsAsTheKeyAlone) {
+  struct Case {
+    const char* term;
+    std::string down, up, home;
+  };
+  const Case cases[] = {{"xterm-256color", "\x1b[1;2B", "\x1b[1;2A", "\x1b[1;2H"},
+                        {"rxvt-unicode", "\x1b[b", "\x1b[a", "\x1b[7$"}};
+  for (const Case& c : cases) {
+    SessionOptions options;
+    options.term = c.term;
+    TerminalSession& s = Start(options);
+    s.Send(c.down);
+    EXPECT_EQ(s.Text(12, 10, 10), "►") << c.term;
+    s.Send(c.up);
+    EXPECT_EQ(s.Text(11, 10, 10), "►") << c.term;
+    s.Send(kTab);
+    const int bells = s.Bells();
+    s.Send(c.home);  // an extended key: refused in the label with the bell
+    EXPECT_EQ(s.Bells(), bells + 1) << c.term;
+  }
+}
+
 struct LocaleCase {
   const char* name;
   std::string locale;

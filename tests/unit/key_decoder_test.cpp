@@ -104,7 +104,8 @@ TEST(KeyDecoderTest, ModifiedKeysToPcScanCodes) {
       {"\x1bO2P", 84},     {"\x1bO3S", 107},    {"\x1b[1;2A", 72},   {"\x1b[1;2B", 80},
       {"\x1b[1;2D", 75},   {"\x1b[1;2C", 77},   {"\x1b[1;2H", 71},   {"\x1b[1;2F", 79},
       {"\x1b[5;2~", 73},   {"\x1b[6;2~", 81},   {"\x1b[2;2~", 82},   {"\x1b[3;2~", 83},
-      {"\x1bO2A", 72},
+      {"\x1bO2A", 72},     {"\x1b[a", 72},      {"\x1b[b", 80},      {"\x1b[c", 77},
+      {"\x1b[d", 75},
   };
   KeyDecoder decoder(true);
   for (const auto& [bytes, scan_code] : cases) {

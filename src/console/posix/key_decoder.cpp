@@ -43,7 +43,13 @@ int ScanCodeOfFinal(char final_byte) {
     case 'P': return 59;  // F1
     case 'Q': return 60;  // F2
     case 'R': return 61;  // F3
-    case 'S': return 62;  // F4
+    case 'S':
+      return 62;  // F4
+    // rxvt's Shift with the arrows, which give the arrows' own codes.
+    case 'a': return 72;
+    case 'b': return 80;
+    case 'c': return 77;
+    case 'd': return 75;
     default: return 0;
   }
 }
