@@ -19,6 +19,8 @@ class TerminalFailureTest : public ReliabilityTest {
   TerminalSession& StartTraced(const std::vector<std::string>& arguments) {
     SessionOptions options;
     options.traced = true;
+    // The leak check at the end of a sanitized build cannot work under a tracer.
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
     options.command = {"strace", "-qq"};
     options.command.insert(options.command.end(), arguments.begin(), arguments.end());
     options.command.push_back(TAPEFRONT_BINARY);
@@ -71,7 +73,7 @@ class TerminalFailureTest : public ReliabilityTest {
                               s.Text(3, 10, 17) == "Wexmoor-" && FocusedBox() == "drive");
     });
   }
-  static void TypeAKey(TerminalSession& s) { s.SendWithoutWaiting("x"); }
+  static void TypeAKey(TerminalSession& s) { s.Send("x"); }
 };
 
 TEST_F(TerminalFailureTest, TheModesCannotBeSetAtTheTakeOverOrAfterACommand) {
