@@ -43,10 +43,8 @@ int ScanCodeOfFinal(char final_byte) {
     case 'P': return 59;  // F1
     case 'Q': return 60;  // F2
     case 'R': return 61;  // F3
-    case 'S':
-      return 62;  // F4
-    // rxvt's Shift with the arrows, which give the arrows' own codes.
-    case 'a': return 72;
+    case 'S': return 62;  // F4
+    case 'a': return 72;  // rxvt's Shift-Up, -Down, -Right and -Left: the arrows' own codes
     case 'b': return 80;
     case 'c': return 77;
     case 'd': return 75;

@@ -35,13 +35,14 @@ struct TerminalKey {
   int scan_code;
 };
 
-// The terminfo names of the keys the PC keyboard reports by scan code.
+// The terminfo names of the keys the PC keyboard reports by scan code; kri and kind are Shift-Up
+// and Shift-Down, which give Up's and Down's codes.
 constexpr TerminalKey kTerminalKeys[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
-    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
-    {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
-    {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kri", 72},
-    {"kind", 80},  // Shift-Up and Shift-Down, which give Up's and Down's codes
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
+    {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+    {"kcbt", 15},  {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
+    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},
+    {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kri", 72},   {"kind", 80},
 };
 
 // The cursor and editing keys by the stem of ncurses' extended names, which add the modifier in
@@ -70,9 +71,9 @@ std::optional<std::string> TerminalConsole::Open() {
   if (Capability("cup").empty()) return std::string("TERM=") + term + " cannot place the cursor";
   InstallSignalHandlers();
   modes_.Remember();
+  OnWriteFailure([this] { TerminalCallFailed("the terminal cannot be written to"); });
   if (!modes_.TakeOver())
     return std::string("the terminal's modes cannot be set: ") + std::strerror(errno);
-  OnWriteFailure([this] { TerminalCallFailed("the terminal cannot be written to"); });
   decoder_ = KeyDecoder(LocaleIsUtf8());
   LoadTerminalKeys();
   presenter_.Configure();
