@@ -170,6 +170,10 @@ TEST_F(CommandReliabilityTest, EachModeACommandLeavesIsPutRight) {
     const std::size_t left_at = s.Output().find(c.left, first_output);
     ASSERT_NE(left_at, std::string::npos) << c.name;
     EXPECT_NE(s.Output().find(c.repair, left_at + c.left.size()), std::string::npos) << c.name;
+    // The command got the terminal without bracketed paste, which the program has on again.
+    const std::size_t paste_off = s.Output().rfind("\x1b[?2004l", left_at);
+    EXPECT_TRUE(paste_off != std::string::npos && paste_off > first_output) << c.name;
+    EXPECT_TRUE(s.ModeOn("2004")) << c.name;
     // The terminal's own palette is never reset at start, only after a command.
     EXPECT_EQ(s.Output().substr(0, first_output).find("\x1b]104"), std::string::npos) << c.name;
     s.Send("\x1b[Z\r");

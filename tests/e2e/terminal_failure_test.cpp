@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,15 +16,18 @@ namespace {
 
 class TerminalFailureTest : public ReliabilityTest {
  protected:
-  // tapefront under strace with `arguments` (its own process only, not the command's).
+  // tapefront under strace with `arguments` (its own process only, not the command's), its
+  // standard error the terminal or, where `standard_error` names one, a file.
   TerminalSession& StartTraced(const std::vector<std::string>& arguments) {
     SessionOptions options;
     options.traced = true;
     // The leak check at the end of a sanitized build cannot work under a tracer.
     options.environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
-    options.command = {"strace", "-qq"};
-    options.command.insert(options.command.end(), arguments.begin(), arguments.end());
-    options.command.push_back(TAPEFRONT_BINARY);
+    std::string line = "exec strace -qq";
+    for (const std::string& argument : arguments) line += " " + argument;
+    line += std::string(" ") + TAPEFRONT_BINARY;
+    if (!standard_error.empty()) line += " 2>" + standard_error;
+    options.command = {"/bin/sh", "-c", line};
     return Start(options);
   }
 
@@ -57,8 +61,13 @@ class TerminalFailureTest : public ReliabilityTest {
     TerminalSession& s = StartTraced({"-o", "/dev/null", "-e", "inject=" + inject});
     steps(s);
     EXPECT_EQ(s.Wait(), 1) << inject;
-    EXPECT_NE(s.Output().find("tapefront: " + message + ": Input/output error"), std::string::npos)
-        << inject;
+    const std::string report = "tapefront: " + message + ": Input/output error";
+    EXPECT_NE(s.Output().find(report), std::string::npos) << inject;
+    if (!standard_error.empty()) {
+      std::ifstream file(standard_error);
+      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find(report), std::string::npos) << inject;
+    }
     EXPECT_TRUE(SameModes(s.Modes(), fresh)) << inject;
     EXPECT_TRUE(s.CursorVisible()) << inject;
     EXPECT_FALSE(s.AltScreen()) << inject;
@@ -74,6 +83,8 @@ class TerminalFailureTest : public ReliabilityTest {
     });
   }
   static void TypeAKey(TerminalSession& s) { s.Send("x"); }
+
+  std::string standard_error;
 };
 
 TEST_F(TerminalFailureTest, TheModesCannotBeSetAtTheTakeOverOrAfterACommand) {
@@ -95,10 +106,14 @@ TEST_F(TerminalFailureTest, TheFirstPaintCannotBeWritten) {
                  "the terminal cannot be written to", Nothing);
 }
 
+// With standard error a file, the report is on the shell's screen as well.
 TEST_F(TerminalFailureTest, TheFirstKeyCannotBeRead) {
-  const int key = CallNumber("read", "read(0,", 1, TypeAKey);
-  ExpectClearEnd("read:error=EIO:when=" + std::to_string(key), "the keyboard cannot be read",
-                 TypeAKey);
+  for (const bool to_file : {false, true}) {
+    standard_error = to_file ? (directory / "errors").string() : "";
+    const int key = CallNumber("read", "read(0,", 1, TypeAKey);
+    ExpectClearEnd("read:error=EIO:when=" + std::to_string(key), "the keyboard cannot be read",
+                   TypeAKey);
+  }
 }
 
 TEST_F(TerminalFailureTest, TheWaitForTheCommandInterruptedAfterItsEnd) {

@@ -128,6 +128,8 @@ class TerminalSession {
   pid_t pid_ = -1;    // the program
   pid_t shell_ = -1;  // the session leader that started it
   bool traced_ = false;
+  bool utf8_ = false;
+  std::string held_back_;  // the start of a character whose end has not been read yet
   std::optional<int> status_;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
