@@ -19,10 +19,10 @@ std::string DamagedTapeMessage(const std::string& path, const archive::TapeIndex
 }
 
 std::string TapeEndLine(const archive::TapeIndex& index, bool being_written) {
-  if (being_written) return "      (a backup is being written to the tape now)";
+  if (being_written) return "A backup is being written to the tape now, after these.";
   if (index.end == archive::TapeEnd::kClean) return {};
-  return "      DAMAGED END: " + index.damage +
-         "; it holds no backup that can be restored. TAPE.EXE REPAIR cuts it off.";
+  return "After these the tape ends in a damaged backup (" + index.damage +
+         ") that cannot be restored: TAPE.EXE REPAIR cuts it off.";
 }
 
 std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& before,
