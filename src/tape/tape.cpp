@@ -284,18 +284,24 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
   }
 }
 
+std::string BackupWriter::NoTapeMade() const {
+  return "no tape file is left at " + tape_.path + ".";
+}
+
 // Puts a tape file back as the look found it, and says what it holds now.
 std::string BackupWriter::Undo() {
   if (!append_) {
     const bool removed = unlink(temporary_.c_str()) == 0;
     const std::string left = temporary_;
     temporary_.clear();
+    if (file_->created() && removed) return NoTapeMade();
     return "the tape " + tape_.path + " is as it was" +
            (removed ? "." : " (the unfinished " + left + " is removed by the next backup).");
   }
   std::string undo_failure;
   try {
     file_->CutBack(before_.complete_end);
+    if (file_->created()) return NoTapeMade();
   } catch (const Failure& failure) {
     undo_failure = failure.message;
   }

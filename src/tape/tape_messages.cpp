@@ -33,7 +33,7 @@ std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& be
                          now->complete_end == before.complete_end;
   if (as_before) {
     return before.backups.empty() ? "the tape " + path + " is empty, as it was."
-                                  : "the backups already on " + path + " are as they were (" +
+                                  : "the backups already on it are as they were (" +
                                         DescribeBackups(*now) + ", checked).";
   }
   std::string text = "the tape " + path + " could not be put back as it was" +
