@@ -54,8 +54,8 @@ BackupEntry DescribeBackup(const archive::Backup& backup) {
 }
 
 std::string NameBackup(std::size_t number, const BackupEntry& entry) {
-  return std::to_string(number) + " " + (entry.labelled ? "\"" + entry.label + "\"" : "(no label)") +
-         " of " + entry.date;
+  return std::to_string(number) + " " +
+         (entry.labelled ? "\"" + entry.label + "\"" : "(no label)") + " of " + entry.date;
 }
 
 std::string ListingText(const std::vector<BackupEntry>& backups) {
@@ -95,9 +95,9 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
                               const FileSizes& staged, const std::string& label) {
   std::string difference;
   FileSizes unseen = staged;
-  const archive::TapeIndex index = archive::IndexTape(
-      source, [&](std::size_t, const archive::Backup&, const archive::Member& member,
-                  archive::MemberData& data) {
+  const archive::TapeIndex index =
+      archive::IndexTape(source, [&](std::size_t, const archive::Backup&,
+                                     const archive::Member& member, archive::MemberData& data) {
         if (!difference.empty() || member.type != archive::MemberType::kFile) return;
         const auto file = unseen.find(member.name);
         if (file == unseen.end()) {
@@ -106,8 +106,8 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
         }
         const fs::path path = staging / member.name;
         if (member.size != file->second) {
-          difference = member.name + " has " + std::to_string(member.size) + " bytes on the tape, " +
-                       std::to_string(file->second) + " on the disk";
+          difference = member.name + " has " + std::to_string(member.size) +
+                       " bytes on the tape, " + std::to_string(file->second) + " on the disk";
         } else if (member.mtime != ModifiedSeconds(path)) {
           difference = member.name + " has another date on the tape";
         } else if (!SameContent(data, path)) {

@@ -55,8 +55,7 @@ FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
   if (!arguments.partial) throw Failure{DescribeUnread(arguments.drive, check, false)};
   LeaveOut(check, staging.path(), staged);
   if (staged.empty()) {
-    throw Failure{DescribeUnread(arguments.drive, check, false) +
-                  " No file could be read whole."};
+    throw Failure{DescribeUnread(arguments.drive, check, false) + " No file could be read whole."};
   }
   Tell("Warning: " + DescribeUnread(arguments.drive, check, true));
   writer.MarkIncomplete(IncompleteNote(check, chosen.size()));
@@ -83,8 +82,8 @@ void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
     std::printf("  %-56s %10ju\n", DosName(arguments.drive, name).c_str(), file->second);
     sizes.erase(file);
   });
-  std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path
-            << " as \"" << arguments.label << "\" and read back." << std::endl;
+  std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path << " as \""
+            << arguments.label << "\" and read back." << std::endl;
 }
 
 void Backup(const Arguments& arguments) {

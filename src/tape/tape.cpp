@@ -76,15 +76,13 @@ int TapeFileNumber(const Tape& tape) {
 // times (they differ on every read and would only lengthen the headers).
 std::vector<std::string> TarOptions(const std::string& tar, const std::string& archive,
                                     const std::string& label, const std::string& incomplete) {
-  std::vector<std::string> argv = {tar, "--create", "--verbose",
-                                   // The names in one buffered stream, not a write per name.
-                                   archive == "-" ? "--index-file=/dev/stderr" : "--index-file=-",
-                                   "--force-local", "--format=posix",
-                                   "--pax-option=delete=atime,delete=ctime",
-                                   "--pax-option=exthdr.name=%d/PaxHeaders/%f",
-                                   "--pax-option=globexthdr.name=GlobalHead.%n", "--sort=name",
-                                   "--quoting-style=literal", "--file=" + archive,
-                                   "--label=" + label};
+  std::vector<std::string> argv = {
+      tar, "--create", "--verbose",
+      // The names in one buffered stream, not a write per name.
+      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=-", "--force-local",
+      "--format=posix", "--pax-option=delete=atime,delete=ctime",
+      "--pax-option=exthdr.name=%d/PaxHeaders/%f", "--pax-option=globexthdr.name=GlobalHead.%n",
+      "--sort=name", "--quoting-style=literal", "--file=" + archive, "--label=" + label};
   if (!incomplete.empty())
     argv.push_back("--pax-option=" + std::string(kIncompleteRecord) + "=" + incomplete);
   return argv;
@@ -114,7 +112,8 @@ void RunTar(const std::vector<std::string>& argv, int archive_fd, const Tape& ta
   });
   if (EndingSignal() != 0 || written.status > 128) throw Failure{"The backup was interrupted"};
   if (written.status != 0)
-    throw Failure{"Writing the backup to " + tape.path + " failed (" + TarSays(written.lines) + ")"};
+    throw Failure{"Writing the backup to " + tape.path + " failed (" + TarSays(written.lines) +
+                  ")"};
 }
 
 // The label and the other options tried on no files: what tar would refuse, it refuses now.
@@ -221,9 +220,9 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     struct stat old {};
     const mode_t umask_now = umask(0);
     umask(umask_now);
-    fchmod(temporary_fd_,
-           fstat(file_->fd(), &old) == 0 && !before_.backups.empty() ? old.st_mode & 07777
-                                                                      : 0666 & ~umask_now);
+    fchmod(temporary_fd_, fstat(file_->fd(), &old) == 0 && !before_.backups.empty()
+                              ? old.st_mode & 07777
+                              : 0666 & ~umask_now);
   }
   TryTar(label_);
 }
@@ -313,8 +312,7 @@ std::string BackupWriter::Undo() {
   }
 }
 
-void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv,
-                                 const fs::path& staging,
+void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const fs::path& staging,
                                  const std::function<void(const std::string&)>& on_file) {
   std::string failure;
   try {
@@ -345,8 +343,8 @@ TapeListing ListBackups(const Tape& tape) {
   if (!tape.device) {
     const TapeFile file(tape.path, TapeFile::Use::kRead);
     const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
-    if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive &&
-        file.Size() > 0 && !file.being_written())
+    if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive && file.Size() > 0 &&
+        !file.being_written())
       throw Failure{"TAPE=" + tape.path + " is not a tape file (" + index.damage + ")."};
     for (const archive::Backup& backup : index.backups)
       listing.backups.push_back(DescribeBackup(backup));

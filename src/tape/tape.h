@@ -47,8 +47,7 @@ class BackupWriter {
  private:
   void WriteToFile(const std::vector<std::string>& tar_argv, const std::filesystem::path& staging,
                    const FileSizes& staged, const std::function<void(const std::string&)>& on_file);
-  void WriteToDevice(const std::vector<std::string>& tar_argv,
-                     const std::filesystem::path& staging,
+  void WriteToDevice(const std::vector<std::string>& tar_argv, const std::filesystem::path& staging,
                      const std::function<void(const std::string&)>& on_file);
   std::string Undo();
   std::string NoTapeMade() const;

@@ -117,7 +117,8 @@ void CatchEndingSignals() {
   struct sigaction pass_on {};
   pass_on.sa_handler = PassOn;
   pass_on.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(signal_number, &pass_on, nullptr);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &pass_on, nullptr);
 }
 
 int EndingSignal() {

@@ -250,7 +250,8 @@ class TapeBackupTest : public SessionTest {
     command.insert(command.end(), words.begin(), words.end());
     return command;
   }
-  Ran RunTape(const std::vector<std::string>& words, const std::vector<std::string>& environment = {},
+  Ran RunTape(const std::vector<std::string>& words,
+              const std::vector<std::string>& environment = {},
               const std::vector<std::string>& before = {}, rlim_t file_size_limit = 0) const {
     return RunProgram(TapeCommand(words, environment, before), file_size_limit);
   }
@@ -460,13 +461,13 @@ TEST_F(TapeBackupTest, AFileThatIsNoTapeIsLeftAlone) {
   const std::string contents[] = {"some notes\n", std::string(3000, '\x01')};
   for (const std::string& content : contents) {
     std::ofstream(tape, std::ios::binary) << content;
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"BACKUP", "A:", "/s/a"}, {"BACKUP", "A:", "/s"}, {"LIST"},
-          {"REPAIR"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"BACKUP", "A:", "/s/a"},
+                                                  {"BACKUP", "A:", "/s"},
+                                                  {"LIST"},
+                                                  {"REPAIR"}}) {
       const Ran ran = RunTape(words);
       EXPECT_EQ(ran.status, 1) << words.front() << ran.output;
-      EXPECT_TRUE(Says(ran.output, "TAPE=" + tape.string() + " is not a tape file"))
-          << ran.output;
+      EXPECT_TRUE(Says(ran.output, "TAPE=" + tape.string() + " is not a tape file")) << ran.output;
       EXPECT_EQ(ReadFile(tape), content) << words.front();
     }
   }
@@ -505,13 +506,11 @@ TEST_F(TapeBackupTest, OneWriterAtATime) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is needed to slow the backup";
   MakeFloppy();
   const fs::path output = directory / "slow.out";
-  const pid_t slow = StartProgram(
-      TapeCommand({"BACKUP", "A:", "/s/a/T=SLOW"}, {},
-                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:delay_enter=3000"}),
-      output);
-  ASSERT_TRUE(WaitFor([&] {
-    return Says(RunTape({"LIST"}).output, "being written");
-  }));
+  const pid_t slow = StartProgram(TapeCommand({"BACKUP", "A:", "/s/a/T=SLOW"}, {},
+                                              {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                               "inject=write:delay_enter=3000"}),
+                                  output);
+  ASSERT_TRUE(WaitFor([&] { return Says(RunTape({"LIST"}).output, "being written"); }));
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"BACKUP", "A:", "/s/a/T=SECOND"}, {"REPAIR"}}) {
     const Ran refused = RunTape(words);
@@ -603,9 +602,9 @@ TEST_F(TapeBackupTest, AHardKillAnywhereLeavesTheEarlierBackupsRestorable) {
   for (const Point& point : points) {
     std::ofstream(tape, std::ios::binary) << first;
     const pid_t killed = StartProgram(
-        TapeCommand({"BACKUP", "A:", point.switches + "/T=KILLED"}, {tmpdir},
-                    {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                     "inject=write:delay_enter=2000"}),
+        TapeCommand(
+            {"BACKUP", "A:", point.switches + "/T=KILLED"}, {tmpdir},
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:delay_enter=2000"}),
         directory / "killed.out");
     EXPECT_TRUE(WaitFor(point.reached)) << point.where;
     kill(-killed, SIGKILL);
@@ -633,7 +632,8 @@ TEST_F(TapeBackupTest, CtrlCDuringABackupEndsBySigintWithTheTapeAsItWas) {
   fs::create_directories(bin);
   const fs::path reached = directory / "tar-started";
   std::ofstream(bin / "tar") << "#!/bin/sh\ncase \"$*\" in *--directory=*) touch '"
-                             << reached.string() << "'; sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
+                             << reached.string()
+                             << "'; sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
   fs::permissions(bin / "tar", fs::perms::owner_all);
   const fs::path staging = directory / "tmp";
   fs::create_directories(staging);
@@ -668,8 +668,13 @@ TEST_F(TapeBackupTest, CtrlCAtThePromptAfterABackupIsSuccess) {
 // whose 'V' header LIST and GNU tar still read.
 TEST_F(TapeBackupTest, LongLabelsAfterOldBackups) {
   MakeFloppy();
-  std::vector<std::string> old = {"tar", "--create", "--format=gnu", "--label=OLD",
-                                  "--file=" + tape.string(), "-C", (directory / "disk").string()};
+  std::vector<std::string> old = {"tar",
+                                  "--create",
+                                  "--format=gnu",
+                                  "--label=OLD",
+                                  "--file=" + tape.string(),
+                                  "-C",
+                                  (directory / "disk").string()};
   for (const auto& entry : fs::directory_iterator(directory / "disk"))
     old.push_back(entry.path().filename().string());
   ASSERT_EQ(RunProgram(old).status, 0);
@@ -698,19 +703,26 @@ TEST_F(TapeBackupTest, DiskAndStagingFailuresNameTheirCause) {
     bool before_the_read;
   };
   const Case cases[] = {
-      {{}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", image.string(), "-e",
-            "inject=openat:error=EACCES"}, "/s/a", 0,
+      {{},
+       {"strace", "-f", "-qq", "-o", "/dev/null", "-P", image.string(), "-e",
+        "inject=openat:error=EACCES"},
+       "/s/a",
+       0,
        "Permission denied on " + image.string() + " (drive A:): make the disk image readable",
        false},
       {{"TAPE=" + (locked / "tape.tar").string()},
        {"strace", "-qq", "-o", "/dev/null", "-P", (locked / "tape.tar").string(), "-e",
-        "inject=openat:error=EACCES"}, "/s/a", 0, "the folder cannot be written", true},
+        "inject=openat:error=EACCES"},
+       "/s/a",
+       0,
+       "the folder cannot be written",
+       true},
       {{}, {}, "/s/a", 30000, "failed (Wrote only", false},  // a first backup into a new file
       {{}, {}, "/s", 30000, "failed (Wrote only", false},
   };
   for (const Case& c : cases) {
-    const Ran ran = RunTape({"BACKUP", R"(A:\*.*)", c.switches}, c.environment, c.before,
-                            c.file_size_limit);
+    const Ran ran =
+        RunTape({"BACKUP", R"(A:\*.*)", c.switches}, c.environment, c.before, c.file_size_limit);
     EXPECT_EQ(ran.status, 1) << ran.output;
     EXPECT_TRUE(Says(ran.output, c.says)) << ran.output;
     EXPECT_EQ(ran.output.find("-: "), npos) << ran.output;
@@ -737,7 +749,8 @@ TEST_F(TapeBackupTest, AFullTmpdirSaysSo) {
   const Ran ran = RunTape({"BACKUP", "A:", "/s/a"}, {"TMPDIR=" + small.string()});
   RunProgram({"umount", small.string()});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_TRUE(Says(ran.output, "no room to stage the disk in " + small.string() + " (TMPDIR): it needs "))
+  EXPECT_TRUE(
+      Says(ran.output, "no room to stage the disk in " + small.string() + " (TMPDIR): it needs "))
       << ran.output;
   EXPECT_FALSE(fs::exists(tape));
 }
