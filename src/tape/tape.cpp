@@ -116,18 +116,6 @@ void RunTar(const std::vector<std::string>& argv, int archive_fd, const Tape& ta
                   ")"};
 }
 
-// The label and the other options tried on no files: what tar would refuse, it refuses now.
-void TryTar(const std::string& label) {
-  std::vector<std::string> argv = TarOptions(RequireTool("tar", "tar"), "/dev/null", label, "");
-  argv.push_back("--files-from=/dev/null");
-  const ToolOutput tried = RunTool(argv);
-  if (EndingSignal() != 0) throw Failure{"The backup was interrupted; nothing was written."};
-  if (tried.status != 0) {
-    throw Failure{"tar cannot write the label \"" + label + "\" (" + TarSays(tried.lines) +
-                  "): change the label; nothing was read or written."};
-  }
-}
-
 std::string LockFileFor(const Tape& tape) {
   return "/run/lock/tapefront-" + fs::path(tape.path).filename().string() + ".lock";
 }
@@ -192,7 +180,6 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     try {
       PositionTape(tape_, {append ? "eod" : "rewind"});
       device_file_number_ = TapeFileNumber(tape_);
-      TryTar(label_);
     } catch (...) {
       close(device_lock_fd_);
       throw;
@@ -224,7 +211,6 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
                               ? old.st_mode & 07777
                               : 0666 & ~umask_now);
   }
-  TryTar(label_);
 }
 
 BackupWriter::~BackupWriter() {
@@ -276,7 +262,8 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
     throw Failure{failure.message + "; " + Undo()};
   }
   try {
-    SyncFolder(tape_.path);
+    // Appending changes no name in the folder; a new file or a rename does.
+    if (!append_ || file_->created()) SyncFolder(tape_.path);
   } catch (const Failure& failure) {
     throw Failure{"The backup was written to " + tape_.path +
                   " and read back, but may not survive a power loss: " + failure.message};
