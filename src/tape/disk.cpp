@@ -81,7 +81,7 @@ std::string GroupOf(const std::string& path) {
 
 StagingFolder::StagingFolder() {
   const fs::path folder = TemporaryFolder();
-  RemoveAbandoned(folder, kStagingPrefix);
+  RemoveAbandoned(folder, kStagingPrefix, Abandoned::kFolder);
   for (int attempt = 0; attempt < 10 && lock_fd_ < 0; ++attempt) {
     std::string made = (folder / (std::string(kStagingPrefix) + "XXXXXX")).string();
     if (mkdtemp(made.data()) == nullptr) {

@@ -78,12 +78,13 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
 
 std::string DescribeBackups(const archive::TapeIndex& index) {
   if (index.backups.empty()) return "no complete backup";
-  std::string text = std::to_string(index.backups.size()) +
-                     (index.backups.size() == 1 ? " complete backup (" : " complete backups (");
+  std::string text =
+      std::to_string(index.backups.size()) +
+      (index.backups.size() == 1 ? " complete backup (No. " : " complete backups (No. ");
   for (std::size_t i = 0; i < index.backups.size(); ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0) text += ", No. ";
     if (i == 3 && index.backups.size() > 4) {
-      text += "..., ";
+      text += "... No. ";
       i = index.backups.size() - 1;
     }
     text += NameBackup(i + 1, DescribeBackup(index.backups[i]));

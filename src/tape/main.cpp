@@ -32,6 +32,7 @@ void WaitForEnter() {
   struct sigaction done {};
   done.sa_handler = EndDone;
   sigaction(SIGINT, &done, nullptr);
+  for (int signal_number : {SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
   std::cout << "Press Enter to continue." << std::flush;
   std::string ignored;
   std::getline(std::cin, ignored);

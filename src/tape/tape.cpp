@@ -44,11 +44,12 @@ std::string TarSays(const std::vector<std::string>& lines) {
   return lines.empty() ? "no message" : lines.back();
 }
 
-ToolOutput RunMt(const Tape& tape, const std::vector<std::string>& operation) {
+ToolOutput RunMt(const Tape& tape, const std::vector<std::string>& operation,
+                 bool cleans_up = false) {
   const std::string mt = RequireTool("mt", "mt-st");
   std::vector<std::string> argv = {mt, "-f", tape.path};
   argv.insert(argv.end(), operation.begin(), operation.end());
-  return RunTool(argv);
+  return RunTool(argv, -1, {}, cleans_up);
 }
 
 void PositionTape(const Tape& tape, const std::vector<std::string>& operation) {
@@ -169,7 +170,6 @@ Tape FindTape(bool for_writing) {
     throw Failure{"TAPE=" + tape.path + ": the folder " + folder.string() +
                   " does not exist: create it, or set TAPE to a file in an existing folder."};
   }
-  if (!for_writing) throw Failure{"TAPE=" + tape.path + " does not exist yet: no backups on it."};
   return tape;
 }
 
@@ -195,7 +195,8 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     throw Failure{DamagedTapeMessage(tape_.path, before_)};
   // Only the tape's lock holder may take away what an earlier run killed hard left.
   const fs::path target = fs::absolute(tape_.path);
-  RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix);
+  RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix,
+                  Abandoned::kFile);
   if (!append) {
     temporary_ = target.string() + kTemporarySuffix + "XXXXXX";
     temporary_fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
@@ -318,8 +319,8 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const
     failure = caught.message;
   }
   // A file mark where the backup began ends the tape's data there, as it was before.
-  const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}).status == 0 &&
-                     RunMt(tape_, {"weof", "1"}).status == 0;
+  const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}, true).status == 0 &&
+                     RunMt(tape_, {"weof", "1"}, true).status == 0;
   throw Failure{failure + (ended ? "; the tape's data ends before it again, as it was."
                                  : "; the tape could not be put back as it was: the backup "
                                    "after the earlier ones is not to be trusted.")};
@@ -328,6 +329,7 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const
 TapeListing ListBackups(const Tape& tape) {
   TapeListing listing;
   if (!tape.device) {
+    if (!fs::exists(tape.path)) return listing;  // no backup made yet
     const TapeFile file(tape.path, TapeFile::Use::kRead);
     const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
     if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive && file.Size() > 0 &&
@@ -365,6 +367,7 @@ std::string RepairTape(const Tape& tape, const std::function<bool(const std::str
            " is a tape device: each backup on it is a tape file of its own, and a damaged one "
            "does not hide those after it, so there is nothing to repair.";
   }
+  if (!fs::exists(tape.path)) return "There is no tape file at " + tape.path + " to repair.";
   const TapeFile file(tape.path, TapeFile::Use::kWrite);
   const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
   const std::uint64_t size = file.Size();

@@ -31,9 +31,10 @@ std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& be
       undo_failure.empty() && now != nullptr && now->end == archive::TapeEnd::kClean &&
       now->backups.size() == before.backups.size() && now->complete_end == before.complete_end;
   if (as_before) {
-    return before.backups.empty() ? "the tape " + path + " is empty, as it was."
-                                  : "the backups already on it are as they were (" +
-                                        DescribeBackups(*now) + ", checked).";
+    return before.backups.empty()
+               ? "the tape " + path + " is empty, as it was."
+               : "the backups already on it are as they were, checked: " + DescribeBackups(*now) +
+                     ".";
   }
   std::string text = "the tape " + path + " could not be put back as it was" +
                      (undo_failure.empty() ? "" : " (" + undo_failure + ")");

@@ -226,8 +226,7 @@ class TapeBackupTest : public SessionTest {
     return text;
   }
   bool WaitToShow(const std::string& text) {
-    return session->WaitUntil([&] { return Shown().find(text) != std::string::npos; },
-                              std::chrono::seconds(20));
+    return session->WaitUntil([&] { return Says(Shown(), text); }, std::chrono::seconds(20));
   }
 
   // From the drive box: the label typed over the old one, then Start Backup.
@@ -435,7 +434,7 @@ TEST_F(TapeBackupTest, ADamagedEndIsRefusedListedAndRepaired) {
   const Ran refused = BackUp("THIRD");
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Says(refused.output, "ends in a damaged backup (cut off inside ")) << refused.output;
-  EXPECT_TRUE(Says(refused.output, "1 \"FIRST\" of ")) << refused.output;
+  EXPECT_TRUE(Says(refused.output, "No. 1 \"FIRST\" of ")) << refused.output;
   EXPECT_TRUE(Says(refused.output, "Run TAPE.EXE REPAIR")) << refused.output;
   EXPECT_EQ(ReadFile(tape), damaged);
 
@@ -536,14 +535,17 @@ TEST_F(TapeBackupTest, FailedTapeCallsAreReportedAsWhatTheyLeave) {
     bool tar_fails;  // tar runs out of room half-way
     std::string says;
     std::size_t backups_after;
+    bool tape_as_before;
   };
   const Case cases[] = {
-      {"inject=lseek:error=EIO", "/s/a", false, "Cannot find the end of the backups", 1},
+      {"inject=lseek:error=EIO", "/s/a", false, "Cannot find the end of the backups", 1, true},
       {"inject=fsync:error=EIO:when=1", "/s/a", false,
-       "Syncing the backup to disk failed (Input/output error); the backups already on", 1},
-      {"inject=ftruncate:error=EIO", "/s/a", true, "could not be put back as it was", 1},
-      {"inject=rename:error=EIO", "/s", false, "Putting the new tape file in place failed", 1},
-      {"inject=fsync:error=EIO:when=2", "/s/a", false, "may not survive a power loss", 2},
+       "Syncing the backup to disk failed (Input/output error); the backups already on", 1, true},
+      {"inject=ftruncate:error=EIO", "/s/a", true, "could not be put back as it was", 1, true},
+      {"inject=rename:error=EIO", "/s", false, "Putting the new tape file in place failed", 1,
+       true},
+      // The folder's sync after the new tape file was renamed into place.
+      {"inject=fsync:error=EIO:when=2", "/s", false, "may not survive a power loss", 1, false},
   };
   for (const Case& c : cases) {
     std::ofstream(tape, std::ios::binary) << first;
@@ -556,7 +558,7 @@ TEST_F(TapeBackupTest, FailedTapeCallsAreReportedAsWhatTheyLeave) {
       EXPECT_TRUE(Says(ran.output, "REPAIR")) << ran.output;
       EXPECT_EQ(RunTape({"REPAIR"}).status, 0);
     }
-    if (c.backups_after == 1) {
+    if (c.tape_as_before) {
       EXPECT_EQ(ReadFile(tape), first) << c.fault;
     }
     ExpectRestored(c.backups_after);
@@ -633,7 +635,7 @@ TEST_F(TapeBackupTest, CtrlCDuringABackupEndsBySigintWithTheTapeAsItWas) {
   const fs::path reached = directory / "tar-started";
   std::ofstream(bin / "tar") << "#!/bin/sh\ncase \"$*\" in *--directory=*) touch '"
                              << reached.string()
-                             << "'; sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
+                             << "'; exec sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
   fs::permissions(bin / "tar", fs::perms::owner_all);
   const fs::path staging = directory / "tmp";
   fs::create_directories(staging);
@@ -753,6 +755,65 @@ TEST_F(TapeBackupTest, AFullTmpdirSaysSo) {
       Says(ran.output, "no room to stage the disk in " + small.string() + " (TMPDIR): it needs "))
       << ran.output;
   EXPECT_FALSE(fs::exists(tape));
+}
+
+// A backup that does not read back as the disk was read (here a tar that changes a staged file
+// once it has written it) is a failure, and the tape is put back.
+TEST_F(TapeBackupTest, ABackupThatReadsBackOtherwiseFails) {
+  MakeFloppy();
+  ASSERT_EQ(BackUp("FIRST").status, 0);
+  const std::string first = ReadFile(tape);
+  const fs::path bin = directory / "changing-bin";
+  fs::create_directories(bin);
+  const std::pair<std::string, std::string> changes[] = {
+      {"printf x >> \"$file\"", "FILE01.DAT has another date on the tape"},
+      {"cp -p \"$file\" \"$file.old\"; printf x | dd of=\"$file\" conv=notrunc 2>/dev/null; "
+       "touch -r \"$file.old\" \"$file\"; rm \"$file.old\"",
+       "FILE01.DAT differs from what was read from the disk"},
+  };
+  for (const auto& [change, says] : changes) {
+    std::ofstream(bin / "tar") << "#!/bin/sh\n/usr/bin/tar \"$@\"; status=$?\n"
+                               << "for word; do case \"$word\" in --directory=*) "
+                               << "file=\"${word#--directory=}/FILE01.DAT\"; " << change
+                               << ";; esac; done\nexit $status\n";
+    fs::permissions(bin / "tar", fs::perms::owner_all);
+    for (const std::string switches : {"/s/a", "/s"}) {
+      const Ran ran = RunTape({"BACKUP", "A:", switches + "/T=CHANGED"},
+                              {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+      EXPECT_EQ(ran.status, 1) << ran.output;
+      EXPECT_TRUE(
+          Says(ran.output, "The backup read back from " + tape.string() + " differs: " + says))
+          << ran.output;
+      EXPECT_TRUE(Says(ran.output, switches == "/s" ? "is as it was" : "are as they were, checked"))
+          << ran.output;
+      EXPECT_EQ(ReadFile(tape), first);
+    }
+  }
+}
+
+// REPAIR run on a terminal asks before it cuts; LIST and REPAIR of a tape file not made yet say so.
+TEST_F(TapeBackupTest, RepairAsksOnATerminal) {
+  MakeFloppy();
+  EXPECT_TRUE(Says(RunTape({"LIST"}).output, "No backups on " + tape.string() + "."));
+  EXPECT_TRUE(Says(RunTape({"REPAIR"}).output, "There is no tape file at " + tape.string()));
+  EXPECT_FALSE(fs::exists(tape));
+  ASSERT_EQ(BackUp("FIRST").status, 0);
+  const auto first = fs::file_size(tape);
+  ASSERT_EQ(BackUp("SECOND").status, 0);
+  fs::resize_file(tape, first + 3000);
+  for (const std::string answer : {"n", "y"}) {
+    SessionOptions options;
+    options.command = {TAPE_EXE_BINARY, "REPAIR"};
+    options.environment["TAPE"] = tape.string();
+    Start(options);
+    ASSERT_TRUE(WaitToShow("[y/N]")) << Shown();
+    EXPECT_TRUE(Says(Shown(), "dropping the damaged end (cut off")) << Shown();
+    session->SendWithoutWaiting(answer + kEnter);
+    ASSERT_TRUE(WaitToShow(answer == "y" ? "now holds 1 complete backup" : "Nothing was changed"))
+        << Shown();
+    EXPECT_EQ(fs::file_size(tape), answer == "y" ? first : first + 3000);
+    session.reset();
+  }
 }
 
 }  // namespace
