@@ -1,10 +1,13 @@
 // The listing and the read-back of a backup, both through the shared tar reader.
 #include "tape/layout.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+
+#include "tape/message_text.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
@@ -66,9 +69,13 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
   text += line;
   int number = 0;
   for (const BackupEntry& backup : backups) {
-    const std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
-    std::snprintf(line, sizeof line, "%4d  %-40s  %-16s  %6d  %10ju\n", ++number, label.c_str(),
-                  backup.date.c_str(), backup.files, backup.bytes);
+    std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
+    // Padded by characters, so that a label in UTF-8 keeps the columns.
+    label.append(40 - std::min<std::size_t>(40, Characters(label)), ' ');
+    std::snprintf(line, sizeof line, "%4d  ", ++number);
+    text += line + label;
+    std::snprintf(line, sizeof line, "  %-16s  %6d  %10ju\n", backup.date.c_str(), backup.files,
+                  backup.bytes);
     text += line;
     if (!backup.incomplete.empty())
       text += "      INCOMPLETE: " + backup.incomplete + " (backed up with /p)\n";

@@ -194,7 +194,11 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
   if (append && before_.end != archive::TapeEnd::kClean)
     throw Failure{DamagedTapeMessage(tape_.path, before_)};
   // Only the tape's lock holder may take away what an earlier run killed hard left.
-  const fs::path target = fs::absolute(tape_.path);
+  // A TAPE that is a link names the file to replace, not the link.
+  std::error_code error;
+  fs::path target = fs::canonical(tape_.path, error);
+  if (error) target = fs::absolute(tape_.path);
+  target_ = target.string();
   RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix,
                   Abandoned::kFile);
   if (!append) {
@@ -255,7 +259,7 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
     if (!difference.empty())
       throw Failure{"The backup read back from " + tape_.path + " differs: " + difference};
     if (!append_) {
-      if (rename(temporary_.c_str(), tape_.path.c_str()) != 0)
+      if (rename(temporary_.c_str(), target_.c_str()) != 0)
         throw Failure{"Putting the new tape file in place failed (" + Reason(errno) + ")"};
       temporary_.clear();
     }
@@ -264,7 +268,7 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
   }
   try {
     // Appending changes no name in the folder; a new file or a rename does.
-    if (!append_ || file_->created()) SyncFolder(tape_.path);
+    if (!append_ || file_->created()) SyncFolder(target_);
   } catch (const Failure& failure) {
     throw Failure{"The backup was written to " + tape_.path +
                   " and read back, but may not survive a power loss: " + failure.message};

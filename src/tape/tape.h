@@ -58,6 +58,7 @@ class BackupWriter {
   std::string incomplete_;
   std::optional<TapeFile> file_;
   archive::TapeIndex before_;  // what a tape file held at the look
+  std::string target_;         // the tape file itself, past any link
   std::string temporary_;      // a new tape file, when a file starts over
   int temporary_fd_ = -1;
   int device_lock_fd_ = -1;
