@@ -110,8 +110,11 @@ bool Confirm(const std::string& question) {
     return true;
   }
   std::cout << WrapText(question + " [y/N] ") << std::flush;
+  std::signal(SIGINT, SIG_DFL);  // nothing is changed yet: Ctrl-C simply ends
   std::string answer;
-  return std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+  const bool agreed = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+  CatchEndingSignals();
+  return agreed;
 }
 
 void Repair() {

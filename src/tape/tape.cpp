@@ -122,13 +122,13 @@ std::string LockFileFor(const Tape& tape) {
 }
 
 // A tape device is locked through a lock file: the drive itself takes one opening at a time, and
-// mt and tar each open it.
-int LockDevice(const Tape& tape) {
+// mt and tar each open it. LIST takes it shared.
+int LockDevice(const Tape& tape, bool shared = false) {
   const std::string lock = LockFileFor(tape);
   const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw Failure{"Cannot lock the tape with " + lock + ": " + Reason(errno) + "."};
   fchmod(fd, 0666);  // for the next user; failing that only means that they cannot lock
-  if (!LockExclusive(fd)) {
+  if (!(shared ? LockShared(fd) : LockExclusive(fd))) {
     const std::string message = InUseMessage(tape.path, fd);
     close(fd);
     throw Failure{message};
@@ -345,6 +345,11 @@ TapeListing ListBackups(const Tape& tape) {
     return listing;
   }
   // On a tape each backup is a tape file of its own: go to each in turn until one cannot be read.
+  // The drive reads nothing while a backup writes.
+  const struct Held {
+    int fd;
+    ~Held() { close(fd); }
+  } lock{LockDevice(tape, true)};
   const std::string tar = RequireTool("tar", "tar");
   const std::vector<std::string> options = {tar,
                                             "--list",
