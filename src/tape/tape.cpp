@@ -193,12 +193,12 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     throw Failure{NotATapeMessage(tape_.path, before_)};
   if (append && before_.end != archive::TapeEnd::kClean)
     throw Failure{DamagedTapeMessage(tape_.path, before_)};
-  // Only the tape's lock holder may take away what an earlier run killed hard left.
   // A TAPE that is a link names the file to replace, not the link.
   std::error_code error;
   fs::path target = fs::canonical(tape_.path, error);
   if (error) target = fs::absolute(tape_.path);
   target_ = target.string();
+  // Only the tape's lock holder may take away what an earlier run killed hard left.
   RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix,
                   Abandoned::kFile);
   if (!append) {
@@ -325,6 +325,10 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const
   // A file mark where the backup began ends the tape's data there, as it was before.
   const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}, true).status == 0 &&
                      RunMt(tape_, {"weof", "1"}, true).status == 0;
+  if (!append_) {
+    throw Failure{failure + "; the tape was being started over, so the backups that were on it " +
+                  (ended ? "are overwritten and it now holds none." : "are overwritten.")};
+  }
   throw Failure{failure + (ended ? "; the tape's data ends before it again, as it was."
                                  : "; the tape could not be put back as it was: the backup "
                                    "after the earlier ones is not to be trusted.")};

@@ -244,6 +244,8 @@ class TapeBackupTest : public SessionTest {
     std::vector<std::string> command = {"env", "MTOOLSRC=" + (directory / "mtoolsrc").string(),
                                         "TAPE=" + tape.string()};
     command.insert(command.end(), environment.begin(), environment.end());
+    if (!before.empty())
+      command.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check under ptrace
     command.insert(command.end(), before.begin(), before.end());
     command.push_back(TAPE_EXE_BINARY);
     command.insert(command.end(), words.begin(), words.end());
