@@ -92,7 +92,7 @@ void StopForJobControl() {
 
 // As a caller of system() does: Ctrl-C and Ctrl-\ reach the command and pass us by (ignored and
 // not blocked, so that none is left pending for later), and Ctrl-Z stops us together with it.
-void LeaveSignalsToCommand() {
+void HandOverSignals() {
   command_running = 1;
   hang_up_during_command = 0;
   signal(SIGINT, SIG_IGN);
@@ -106,7 +106,7 @@ void LeaveSignalsToCommand() {
   sigprocmask(SIG_UNBLOCK, &passed_by, nullptr);
 }
 
-void TakeSignalsBack() {
+void TakeBackSignals() {
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   Handle(SIGINT);
   Handle(SIGQUIT);

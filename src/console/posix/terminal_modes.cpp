@@ -83,12 +83,12 @@ std::string TerminalModes::GiveBackBytes() const {
          leave_screen;
 }
 
-void TerminalModes::LendToCommand() {
+void TerminalModes::HandOver() {
   WriteOut(BracketedPaste(false) + Capability("cnorm"));
   if (remembered_) SetModes(shell_);
 }
 
-bool TerminalModes::TakeBackFromCommand() {
+bool TerminalModes::TakeBack() {
   if (remembered_ && !SetModes(program_)) return false;
   // A string the command left open is ended before anything else; the palette goes back to the
   // terminal's own only here, as a command may have changed it and the program never does.
