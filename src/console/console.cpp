@@ -60,6 +60,9 @@ Console* ActiveConsole() {
   return active;
 }
 
+void SetPresentation(const Presentation& presentation) {
+  Active().SetPresentation(presentation);
+}
 void SetColor(int foreground) {
   Model().SetColor(foreground);
 }

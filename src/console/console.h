@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/presentation.h"
 #include "console/screen.h"
 
 namespace tapefront {
@@ -27,6 +28,9 @@ class Console {
 
   Screen& screen() { return screen_; }
 
+  // What the program tells about its screen; a console that shows it differently takes it up.
+  virtual void SetPresentation(const Presentation& presentation) { presentation_ = presentation; }
+
   // A key text, or empty when none is waiting; never blocks.
   virtual std::string PollKey() = 0;
   // Blocks until a key arrives; the screen is brought up to date first.
@@ -46,9 +50,11 @@ class Console {
   // device; `drop_typed_keys` discards the input not yet taken.
   void AwaitKeyAfterReport(const std::function<void()>& present,
                            const std::function<void()>& drop_typed_keys);
+  const Presentation& presentation() const { return presentation_; }
 
  private:
   Screen screen_;
+  Presentation presentation_;
 };
 
 // The console the operations below act on; set once at start.
@@ -57,6 +63,7 @@ Console* ActiveConsole();
 
 inline constexpr int kLongestCommandLine = 124;
 
+void SetPresentation(const Presentation& presentation);
 void SetColor(int foreground);
 void SetColor(int foreground, int background);
 void ClearScreen();

@@ -146,10 +146,10 @@ Presenter::Pen Presenter::PenOf(const Cell& cell) const {
       pen.bold = foreground >= 8;
       break;
     case ColorMode::kNone:
-      // The roles stay visible: a light background as reverse video, the bright colours the
-      // focus and the marker use as bold.
+      // The roles stay visible: a light background as reverse video, the colours the program
+      // emphasises as bold.
       pen.reverse = background == 7;
-      pen.bold = foreground == 12 || foreground == 14 || foreground == 15 || foreground == 9;
+      pen.bold = presentation_.emphasised[static_cast<std::size_t>(foreground & 15)];
       break;
   }
   return pen;
@@ -329,7 +329,7 @@ void Presenter::FollowScrolls(const Screen& screen) {
 void Presenter::ShowSizeNotice(const Screen& screen) {
   if (notice_shown_) return;  // keys are refused meanwhile, so the model stays as it was
   Clear(Pen{});
-  const auto lines = SizeNoticeLines(screen, "terminal", rows_, columns_);
+  const auto lines = SizeNoticeLines(screen, presentation_, "terminal", rows_, columns_);
   for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
     MoveTo(row, 0);
     out_ += lines[static_cast<std::size_t>(row)];

@@ -13,6 +13,7 @@
 
 #include "console/posix/cursor_moves.h"
 #include "console/posix/parameter_string.h"
+#include "console/presentation.h"
 #include "console/screen.h"
 
 namespace tapefront {
@@ -22,6 +23,8 @@ class Presenter {
   // Reads the terminal's capabilities once its terminfo entry is loaded.
   void Configure();
   void SetTerminalSize(int rows, int columns);
+  // The colours the program emphasises and its size notice.
+  void SetPresentation(const Presentation& presentation) { presentation_ = presentation; }
 
   // Whether the terminal can show `screen`: every cell beyond its rows and columns is a blank.
   // Otherwise Show puts up a notice that asks for a larger terminal instead.
@@ -115,6 +118,7 @@ class Presenter {
   void ShowSizeNotice(const Screen& screen);
   void Flush();
 
+  Presentation presentation_;
   Strings strings_;
   ColorMode color_mode_ = ColorMode::kNone;
   bool utf8_ = false;

@@ -50,6 +50,11 @@ std::optional<std::string> TerminalConsole::Open() {
   return std::nullopt;
 }
 
+void TerminalConsole::SetPresentation(const Presentation& presentation) {
+  Console::SetPresentation(presentation);
+  presenter_.SetPresentation(presentation);
+}
+
 void TerminalConsole::Present() {
   for (int bells = screen().TakeBells(); bells > 0; --bells) presenter_.Ring();
   presenter_.Show(screen());

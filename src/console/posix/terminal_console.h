@@ -23,6 +23,7 @@ class TerminalConsole : public Console, private CommandHandOver {
   // Takes the terminal over; on failure returns why (not a terminal, no usable TERM).
   std::optional<std::string> Open();
 
+  void SetPresentation(const Presentation& presentation) override;
   std::string PollKey() override;
   std::string WaitKey() override;
   CommandResult Run(std::string_view line) override;

@@ -94,7 +94,7 @@ bool WindowsConsole::Show() {
 bool WindowsConsole::ShowSizeNotice() {
   if (notice_shown_) return true;  // keys are refused meanwhile, so the model stays as it was
   std::vector<std::string> lines =
-      SizeNoticeLines(screen(), "console", window_rows_, window_columns_);
+      SizeNoticeLines(screen(), presentation(), "console", window_rows_, window_columns_);
   if (lines.size() > static_cast<std::size_t>(window_rows_)) lines.resize(window_rows_);
   const CellFrame frame = TextFrame(lines);
   std::vector<CellRun> runs;
