@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/console.h"
 #include "console/fatal.h"
 #include "console/memory_console.h"
 #include "console/posix/process.h"

@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "console/keys.h"
+#include "console/console.h"
 #include "console/memory_console.h"
 
 namespace tapefront::test_support {

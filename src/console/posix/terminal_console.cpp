@@ -25,10 +25,6 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(25);
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
-  UseConsole(this);
-}
-
 std::optional<std::string> TerminalConsole::Open() {
   if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
   if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
@@ -236,8 +232,7 @@ void TerminalConsole::End(int exit_code) {
 void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
   // The report stays readable in the shell once its screen is back.
-  fatal_copy_ = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
-  if (!FatalDetail().empty()) fatal_copy_.append("tapefront: ").append(FatalDetail()).append("\n");
+  fatal_copy_ = FatalCopy(message, place);
   if (modes_.TakenOver()) {
     AwaitKeyAfterReport([this] { Present(); },
                         [this] {

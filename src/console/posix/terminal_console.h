@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_interface.h"
 #include "console/posix/key_decoder.h"
 #include "console/posix/presenter.h"
 #include "console/posix/process.h"
@@ -18,8 +18,6 @@ namespace tapefront {
 
 class TerminalConsole : public Console, private CommandHandOver {
  public:
-  TerminalConsole();
-
   // Takes the terminal over; on failure returns why (not a terminal, no usable TERM).
   std::optional<std::string> Open();
 

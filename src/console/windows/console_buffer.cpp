@@ -89,10 +89,9 @@ std::pair<int, int> ConsoleBuffer::ShownSize() const {
 
 bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& runs) {
   if (runs.empty()) return true;
-  static CHAR_INFO cells[kRows * kColumns];
   for (std::size_t at = 0; at < frame.size(); ++at) {
-    cells[at].Char.UnicodeChar = static_cast<WCHAR>(frame[at].character);
-    cells[at].Attributes = frame[at].attributes;
+    cells_[at].Char.UnicodeChar = static_cast<WCHAR>(frame[at].character);
+    cells_[at].Attributes = frame[at].attributes;
   }
   for (const CellRun& run : runs) {
     // Cells beyond a smaller buffer are blanks: the screen is shown only when they are.
@@ -101,7 +100,8 @@ bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& ru
     const auto first = static_cast<SHORT>(run.first_column);
     const int last = std::min(run.first_column + run.length, int{size_.X}) - 1;
     SMALL_RECT region{first, row, static_cast<SHORT>(last), row};
-    if (!WriteConsoleOutputW(own_, cells, COORD{kColumns, kRows}, COORD{first, row}, &region))
+    if (!WriteConsoleOutputW(own_, cells_.data(), COORD{kColumns, kRows}, COORD{first, row},
+                             &region))
       return false;
   }
   return true;
@@ -122,7 +122,7 @@ void ConsoleBuffer::LendStandardHandles(bool lend) {
   if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, lend ? own_ : original_error_);
 }
 
-void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes) {
+void ConsoleBuffer::HandOver(int row, int column, std::uint16_t attributes) {
   SetConsoleTextAttribute(own_, attributes);
   SetConsoleCursorPosition(own_,
                            COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
@@ -131,7 +131,7 @@ void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes)
   SetConsoleMode(input_, original_input_mode_);
 }
 
-std::pair<int, int> ConsoleBuffer::TakeBackFromCommand() {
+std::pair<int, int> ConsoleBuffer::TakeBack() {
   LendStandardHandles(false);
   SetConsoleMode(input_, (original_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
   SetConsoleActiveScreenBuffer(own_);  // in case the command showed another one
