@@ -16,7 +16,4 @@ inline constexpr int kClosingBannerColor = 12;  // light red: the closing screen
 inline constexpr int kClosingFrameColor = 9;    // light blue: its frame
 inline constexpr int kClosingPromptColor = 28;  // blinking light red: its prompt
 
-// Foreground of a box that draws itself: normal while only drawn, focus colour otherwise.
-int BoxColor();
-
 }  // namespace tapefront

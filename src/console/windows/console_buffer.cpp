@@ -117,9 +117,14 @@ void ConsoleBuffer::SetCursorShown(bool shown) {
 
 // A command's standard output and error go to the program's buffer where they went to the
 // console; redirected ones stay as they are.
-void ConsoleBuffer::LendStandardHandles(bool lend) {
-  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, lend ? own_ : original_output_);
-  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, lend ? own_ : original_error_);
+void ConsoleBuffer::HandOverStandardHandles() {
+  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, own_);
+  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, own_);
+}
+
+void ConsoleBuffer::TakeBackStandardHandles() {
+  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, original_output_);
+  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, original_error_);
 }
 
 void ConsoleBuffer::HandOver(int row, int column, std::uint16_t attributes) {
@@ -127,12 +132,12 @@ void ConsoleBuffer::HandOver(int row, int column, std::uint16_t attributes) {
   SetConsoleCursorPosition(own_,
                            COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
   SetCursorShown(true);
-  LendStandardHandles(true);
+  HandOverStandardHandles();
   SetConsoleMode(input_, original_input_mode_);
 }
 
 std::pair<int, int> ConsoleBuffer::TakeBack() {
-  LendStandardHandles(false);
+  TakeBackStandardHandles();
   SetConsoleMode(input_, (original_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
   SetConsoleActiveScreenBuffer(own_);  // in case the command showed another one
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -146,7 +151,7 @@ std::pair<int, int> ConsoleBuffer::TakeBack() {
 void ConsoleBuffer::GiveBack() {
   if (!TakenOver()) return;
   SetConsoleMode(input_, original_input_mode_);
-  LendStandardHandles(false);
+  TakeBackStandardHandles();
   SetConsoleActiveScreenBuffer(original_screen_);
   CloseHandle(own_);
   CloseHandle(original_screen_);

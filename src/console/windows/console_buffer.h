@@ -51,7 +51,9 @@ class ConsoleBuffer {
   void SetCursorShown(bool shown);
   // The largest window the console can show, up to 80x25.
   COORD Room() const;
-  void LendStandardHandles(bool lend);
+  // A command's standard output and error to the program's buffer, and back to what they were.
+  void HandOverStandardHandles();
+  void TakeBackStandardHandles();
 
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE original_screen_ = INVALID_HANDLE_VALUE;
