@@ -40,7 +40,7 @@ bool ScreenFits(const Screen& screen, int rows, int columns) {
   return true;
 }
 
-// Every screen fits 80x24 unless a label moved the output onto row 25.
+// A screen needs row 25 only where something stands on it; every other screen fits 80x24.
 std::vector<std::string> SizeNoticeLines(const Screen& screen, const Presentation& presentation,
                                          std::string_view display, int rows, int columns) {
   if (!presentation.size_notice) return {};
