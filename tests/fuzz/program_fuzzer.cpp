@@ -9,8 +9,8 @@
 
 #include "app/program.h"
 #include "app/shared_values.h"
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "fuzz_check.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
 
 namespace tapefront::test_support {
