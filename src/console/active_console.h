@@ -1,5 +1,5 @@
-// The console the console operations and the fatal report act on. main makes the platform's
-// console the active one once it is open; a test's in-memory console is active while it lives.
+// The console the console operations and the fatal report act on: the platform's, from the
+// moment it opens (OpenPlatformConsole); a test's in-memory console while it lives.
 #pragma once
 
 namespace tapefront {

@@ -8,9 +8,11 @@ namespace tapefront {
 
 std::optional<std::string> OpenPlatformConsole() {
   static WindowsConsole console;
-  if (auto problem = console.Open()) return problem;
+  // Active while it opens, so that a failure there is reported through it.
   UseConsole(&console);
-  return std::nullopt;
+  auto problem = console.Open();
+  if (problem) UseConsole(nullptr);
+  return problem;
 }
 
 }  // namespace tapefront
