@@ -6,6 +6,8 @@
 #include <ctime>
 #include <fstream>
 
+#include "tape/display_text.h"
+
 namespace tapefront::tape {
 namespace fs = std::filesystem;
 
@@ -67,8 +69,10 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
   int number = 0;
   for (const BackupEntry& backup : backups) {
     const std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
-    std::snprintf(line, sizeof line, "%4d  %-40s  %-16s  %6d  %10ju\n", ++number, label.c_str(),
-                  backup.date.c_str(), backup.files, backup.bytes);
+    // Aligned by the columns the label takes on the screen, its control characters visible.
+    std::snprintf(line, sizeof line, "%4d  %s  %-16s  %6d  %10ju\n", ++number,
+                  PadToWidth(VisibleText(label), 40).c_str(), backup.date.c_str(), backup.files,
+                  backup.bytes);
     text += line;
     if (!backup.incomplete.empty())
       text += "      INCOMPLETE: " + backup.incomplete + " (backed up with /p)\n";
