@@ -139,6 +139,11 @@ std::string ExplainDiskFailure(char drive, const std::vector<std::string>& lines
   return "Cannot read drive " + name + " (" + said + ").";
 }
 
+void RequireDiskTools() {
+  RequireTool("mcopy", "mtools");
+  RequireTool("mdir", "mtools");
+}
+
 FileSizes ListDisk(const Arguments& arguments, DiskDirectory& directory) {
   const std::string mdir = RequireTool("mdir", "mtools");
   const std::string start = std::string(1, Lower(arguments.drive)) + ":/" + arguments.folder;

@@ -25,6 +25,9 @@ class StagingFolder {
   int lock_fd_ = -1;
 };
 
+// Fails when mtools is missing: before the tape is looked at.
+void RequireDiskTools();
+
 // The files `arguments` chooses, with the sizes the disk's directory gives; fails when the disk
 // cannot be read or no file matches.
 FileSizes ListDisk(const Arguments& arguments, DiskDirectory& directory);

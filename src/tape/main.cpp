@@ -69,6 +69,7 @@ FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
 // Looks at the tape, reads the disk, writes the tape, reads the backup back, and says what was
 // backed up.
 void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
+  RequireDiskTools();
   BackupWriter writer(tape, arguments.append, arguments.label);  // fails before the disk is read
   const StagingFolder staging;
   FileSizes sizes = ReadWhole(arguments, staging, writer);

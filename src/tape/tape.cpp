@@ -15,6 +15,7 @@
 #include "tape/disk_details.h"
 #include "tape/failure.h"
 #include "tape/lock.h"
+#include "tape/message_text.h"
 #include "tape/tape_messages.h"
 #include "tape/tool.h"
 
@@ -289,7 +290,16 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
   } catch (const Failure& failure) {
     throw Failure{failure.message + "; " + Undo()};
   }
-  SyncFolder(tape_.path);
+  try {
+    SyncFolder(tape_.path);
+  } catch (const Failure& failure) {
+    throw Failure{"The backup was written to " + tape_.path +
+                  " and read back, but may not survive a power loss: " + failure.message};
+  }
+}
+
+std::string BackupWriter::NoTapeMade() const {
+  return "no tape file is left at " + tape_.path + ".";
 }
 
 // Puts a tape file back as the look found it, and says what it holds now.
@@ -298,12 +308,14 @@ std::string BackupWriter::Undo() {
     const bool removed = unlink(temporary_.c_str()) == 0;
     const std::string left = temporary_;
     temporary_.clear();
+    if (file_->created() && removed) return NoTapeMade();
     return "the tape " + tape_.path + " is as it was" +
            (removed ? "." : " (the unfinished " + left + " is removed by the next backup).");
   }
   std::string undo_failure;
   try {
     file_->CutBack(before_.complete_end);
+    if (file_->created()) return NoTapeMade();
   } catch (const Failure& failure) {
     undo_failure = failure.message;
   }
@@ -390,9 +402,9 @@ std::string RepairTape(const Tape& tape, const std::function<bool(const std::str
   }
   if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive)
     throw Failure{NotATapeMessage(tape.path, index) + " REPAIR leaves it alone."};
-  const std::string drop = std::to_string(size - index.complete_end) + " bytes after " +
-                           DescribeBackups(index) + " (" + index.damage + ")";
-  if (!confirm("Cut TAPE=" + tape.path + " back, dropping the damaged end: " + drop + "?"))
+  const std::string drop = "the damaged end (" + index.damage + ", " +
+                           Bytes(size - index.complete_end) + ") after " + DescribeBackups(index);
+  if (!confirm("Cut TAPE=" + tape.path + " back, dropping " + drop + "?"))
     throw Failure{"Nothing was changed.", 1};
   try {
     file.CutBack(index.complete_end);

@@ -57,6 +57,7 @@ class BackupWriter {
                      const std::filesystem::path& staging,
                      const std::function<void(const std::string&)>& on_file);
   std::string Undo();
+  std::string NoTapeMade() const;
 
   Tape tape_;
   bool append_;

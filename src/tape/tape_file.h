@@ -38,6 +38,7 @@ class TapeFile {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  bool created() const { return created_; }  // by this run, for writing
   // For reading: whether a backup is being written to it meanwhile.
   bool being_written() const { return being_written_; }
   std::uint64_t Size() const;  // throws

@@ -19,10 +19,10 @@ std::string DamagedTapeMessage(const std::string& path, const archive::TapeIndex
 }
 
 std::string TapeEndLine(const archive::TapeIndex& index, bool being_written) {
-  if (being_written) return "      (a backup is being written to the tape now)";
+  if (being_written) return "A backup is being written to the tape now, after these.";
   if (index.end == archive::TapeEnd::kClean) return {};
-  return "      DAMAGED END: " + index.damage +
-         "; it holds no backup that can be restored. TAPE.EXE REPAIR cuts it off.";
+  return "After these the tape ends in a damaged backup (" + index.damage +
+         ") that cannot be restored: TAPE.EXE REPAIR cuts it off.";
 }
 
 std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& before,
@@ -33,7 +33,7 @@ std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& be
                          now->complete_end == before.complete_end;
   if (as_before) {
     return before.backups.empty() ? "the tape " + path + " is empty, as it was."
-                                  : "the backups already on " + path + " are as they were (" +
+                                  : "the backups already on it are as they were (" +
                                         DescribeBackups(*now) + ", checked).";
   }
   std::string text = "the tape " + path + " could not be put back as it was" +
