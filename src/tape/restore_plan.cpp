@@ -35,16 +35,23 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
+// DOS names are one name in any case.
+std::string UpperCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 bool Selected(const Selection& selection, const std::string& name, MemberType type) {
   if (selection.everything) return true;
-  const std::string folder = FolderOf(name);
-  const bool below = selection.folder.empty() || folder.rfind(selection.folder + "/", 0) == 0;
+  // Folders are matched as DOS matches them, in any case.
+  const std::string upper = UpperCase(name);
+  const std::string wanted = UpperCase(selection.folder);
+  const bool inside = wanted.empty() || upper.rfind(wanted + "/", 0) == 0;
   if (type == MemberType::kFolder) {
     // A folder of its own only when its whole content is wanted; others come with their files.
-    return selection.subfolders && MatchesEveryFile(selection.pattern) &&
-           (selection.folder.empty() || name.rfind(selection.folder + "/", 0) == 0);
+    return selection.subfolders && MatchesEveryFile(selection.pattern) && inside;
   }
-  if (folder != selection.folder && !(selection.subfolders && below)) return false;
+  if (UpperCase(FolderOf(name)) != wanted && !(selection.subfolders && inside)) return false;
   return MatchesPattern(name.substr(name.rfind('/') + 1), selection.pattern);
 }
 
@@ -56,12 +63,6 @@ bool DosCanHold(const std::string& name) {
       return false;
   }
   return true;
-}
-
-// DOS names are one name in any case.
-std::string UpperCase(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
 }
 
 const char* Describe(Existing existing) {

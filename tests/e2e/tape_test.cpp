@@ -379,7 +379,7 @@ TEST_F(TapeBackupTest, FailuresSayWhatToDo) {
     std::string says;
   };
   const Case cases[] = {
-      {{TAPE_EXE_BINARY, "RESTORE"}, 2, "unknown command RESTORE\nusage: TAPE.EXE BACKUP"},
+      {{TAPE_EXE_BINARY, "ERASE"}, 2, "unknown command ERASE\nusage: TAPE.EXE BACKUP"},
       {{TAPE_EXE_BINARY, "BACKUP", R"(A:\*.*)", "/s/q"}, 2, "unknown switch /q\nusage:"},
       {{"env", "PATH=" + empty.string(), mtoolsrc, to_file, TAPE_EXE_BINARY, "BACKUP", "A:"},
        1,

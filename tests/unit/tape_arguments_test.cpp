@@ -34,7 +34,7 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
       {{"BACKUP", "A:\\", "/T=" + forty}, "A: folder= pattern=*.* label=" + forty},
       // Refused, with exit status 2 and the usage.
       {{}, "error: no command"},
-      {{"RESTORE"}, "error: unknown command RESTORE"},
+      {{"ERASE"}, "error: unknown command ERASE"},
       {{"BACKUP"}, "error: BACKUP needs the disk"},
       {{"BACKUP", R"(A:\*.*)", "/s/x/T=a"}, "error: unknown switch /x"},
       {{"BACKUP", R"(A:\*.*)", "/T"}, "error: unknown switch /T"},
