@@ -40,7 +40,7 @@ DiskDetails DetailsFromRecords(const std::map<std::string, std::string>& records
     details.source = DecodeRecordValue(source->second);
   const auto attributes = records.find(kAttributesRecord);
   if (attributes == records.end()) return details;
-  details.has_attributes = true;
+  details.recorded = true;
   std::istringstream lines(DecodeRecordValue(attributes->second));
   for (std::string line; std::getline(lines, line);) {
     const std::size_t blank = line.find(' ');

@@ -17,7 +17,7 @@ struct DiskDetails {
   // Name (as in the backup, '/' between folders) to its attribute letters in the order "RHSA";
   // empty for none.
   std::map<std::string, std::string> attributes;
-  bool has_attributes = false;  // false for backups that kept none
+  bool recorded = false;  // false for a backup that kept none of these
   std::string source;           // what BACKUP was given after the drive: "\DOCS\*.TXT /s"
 };
 

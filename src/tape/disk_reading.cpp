@@ -62,7 +62,7 @@ DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging)
   const std::string folder = MtoolsFolder(arguments.drive, arguments.folder);
   DiskDetails details;
   details.source = SourceWords(arguments);
-  details.has_attributes = true;
+  details.recorded = true;
   const std::vector<std::string> listed =
       RunMtools({RequireTool("mattrib", "mtools"), "-/", folder}, arguments.drive);
   for (auto& [name, letters] : ParseAttributeListing(listed, folder)) {

@@ -128,13 +128,13 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
         }
         // A relative target without ".." stays below the link's own folder, whatever links
         // from the tape it passes through, as each of them obeys the same rule.
+        symlinks.insert(name);  // nothing is written through it, refused or not
         std::string link_why;
         if (CleanName(member.link, link_why).empty()) {
           refuse(member.name, "a link out of the target (to " + VisibleText(member.link) + ")");
           continue;
         }
         entry.link = member.link;
-        symlinks.insert(name);
         break;
       }
       case MemberType::kHardLink: {

@@ -84,7 +84,7 @@ void Verify(const Arguments& arguments) {
   const auto differ = [&](const std::string& name, const std::string& how) {
     differences.push_back(DosPath(VisibleText(name)) + ": " + how);
   };
-  if (kept.volume_label != found.volume_label) {
+  if (kept.recorded && kept.volume_label != found.volume_label) {
     differences.push_back(
         "the disk's label: " + VisibleText(found.volume_label.value_or("(none)")) +
         ", in the backup " + VisibleText(kept.volume_label.value_or("(none)")));
@@ -98,9 +98,20 @@ void Verify(const Arguments& arguments) {
     if (name.empty()) return differ(member.name, "a name no disk can hold (" + why + ")");
     const fs::path path = staging.path() / name;
     const bool there = on_disk.erase(name) > 0;
+    const auto compare_attributes = [&] {
+      const auto letters = [&name](const DiskDetails& details) {
+        const auto entry = details.attributes.find(name);
+        if (entry == details.attributes.end()) return std::string("unknown");
+        return entry->second.empty() ? std::string("none") : entry->second;
+      };
+      if (kept.recorded && letters(kept) != letters(found)) {
+        differ(name, "attributes " + letters(kept) + " in the backup, " + letters(found) +
+                         " on the disk");
+      }
+    };
     if (member.type == archive::MemberType::kFolder) {
-      if (!there || !fs::is_directory(path)) differ(name, "a folder missing on the disk");
-      return;
+      if (!there || !fs::is_directory(path)) return differ(name, "a folder missing on the disk");
+      return compare_attributes();
     }
     if (member.type != archive::MemberType::kFile) return differ(name, "no file a disk holds");
     progress.Update(DosPath(VisibleText(name)), done);
@@ -116,15 +127,7 @@ void Verify(const Arguments& arguments) {
       differ(name, "dated " + LocalDate(member.mtime) + " in the backup, " +
                        LocalDate(ModifiedSeconds(path)) + " on the disk");
     }
-    if (!kept.has_attributes) return;
-    const auto attributes = [&name](const DiskDetails& details) {
-      const auto entry = details.attributes.find(name);
-      return entry == details.attributes.end() ? std::string("?") : entry->second;
-    };
-    if (attributes(kept) != attributes(found)) {
-      differ(name, "attributes " + attributes(kept) + " in the backup, " + attributes(found) +
-                       " on the disk");
-    }
+    compare_attributes();
   });
   for (const std::string& name : on_disk) differ(name, "on the disk, not in the backup");
   if (differences.empty()) {

@@ -72,8 +72,8 @@ TEST(TapeReadingWordsTest, DetailsGoThroughTarOptionsAndBack) {
   EXPECT_EQ(back.volume_label, details.volume_label);
   EXPECT_EQ(back.source, details.source);
   EXPECT_EQ(back.attributes, details.attributes);
-  EXPECT_TRUE(back.has_attributes);
-  EXPECT_FALSE(DetailsFromRecords({{"GNU.volume.label", "OLD"}}).has_attributes);
+  EXPECT_TRUE(back.recorded);
+  EXPECT_FALSE(DetailsFromRecords({{"GNU.volume.label", "OLD"}}).recorded);
 }
 
 TEST(TapeReadingWordsTest, MtoolsListings) {
