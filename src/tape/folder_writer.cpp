@@ -78,6 +78,20 @@ void CopyData(int fd, archive::MemberData& data, const PlannedEntry& entry,
   }
 }
 
+// Renames the finished file to its name; without `overwrite` only while the name is free.
+int PutInPlace(int folder, const std::string& temporary, const std::string& name, bool overwrite) {
+  const int renamed = renameat2(folder, temporary.c_str(), folder, name.c_str(),
+                                overwrite ? 0 : RENAME_NOREPLACE);
+  if (renamed == 0 || errno != EINVAL || overwrite) return renamed;
+  // A file system without RENAME_NOREPLACE: looked at first, which leaves a short race only.
+  struct stat status {};
+  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return renameat(folder, temporary.c_str(), folder, name.c_str());
+}
+
 }  // namespace
 
 Existing LookInFolder(const std::filesystem::path& root, const std::string& name) {
@@ -175,8 +189,7 @@ void FolderWriter::Write(const PlannedEntry& entry, archive::MemberData& data,
     const timespec times[2] = {MemberTime(entry.member), MemberTime(entry.member)};
     utimensat(folder.get(), temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
   }
-  if (renameat2(folder.get(), temporary.c_str(), folder.get(), base.c_str(),
-                overwrite_ ? 0 : RENAME_NOREPLACE) != 0) {
+  if (PutInPlace(folder.get(), temporary, base, overwrite_) != 0) {
     const int error = errno;
     unlinkat(folder.get(), temporary.c_str(), 0);
     Fail(entry.name, error == EEXIST ? "it exists already" : "putting it in place", error);
