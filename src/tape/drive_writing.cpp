@@ -3,11 +3,14 @@
 #include "tape/drive_writing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <set>
 
 #include "tape/disk_reading.h"
 #include "tape/failure.h"
+#include "tape/message_text.h"
+#include "tape/progress.h"
 #include "tape/tool.h"
 
 namespace tapefront::tape {
@@ -92,12 +95,30 @@ void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
     for (const std::string& folder : folders) mmd.push_back(root + folder);
     RunMtools(mmd, drive);
   }
-  for (auto& [folder, files] : files_by_folder) {
-    std::vector<std::string> mcopy = {RequireTool("mcopy", "mtools"), "-m", "-Q"};
-    if (overwrite) mcopy.insert(mcopy.end(), {"-D", "o"});
-    mcopy.insert(mcopy.end(), files.begin(), files.end());
-    mcopy.push_back(root + (folder.empty() ? "" : folder + "/"));
-    RunMtools(mcopy, drive);
+  {
+    // mcopy says nothing while it writes: the line moves a folder at a time.
+    std::vector<std::string> folders;
+    std::vector<std::uintmax_t> done_before;  // the bytes of the folders before each
+    std::uintmax_t total = 0;
+    for (const auto& [folder, files] : files_by_folder) {
+      folders.push_back(DosName(drive, folder.empty() ? "" : folder + "/"));
+      done_before.push_back(total);
+      for (const std::string& file : files) total += fs::file_size(file);
+    }
+    ProgressLine progress("Writing", total);
+    std::atomic<std::size_t> writing{0};
+    const Ticker ticker([&] {
+      const std::size_t at = writing;
+      if (at < folders.size()) progress.Update(folders[at], done_before[at]);
+    });
+    for (auto& [folder, files] : files_by_folder) {
+      std::vector<std::string> mcopy = {RequireTool("mcopy", "mtools"), "-m", "-Q"};
+      if (overwrite) mcopy.insert(mcopy.end(), {"-D", "o"});
+      mcopy.insert(mcopy.end(), files.begin(), files.end());
+      mcopy.push_back(root + (folder.empty() ? "" : folder + "/"));
+      RunMtools(mcopy, drive);
+      ++writing;
+    }
   }
   for (auto& [letters, names] : names_by_attributes) {
     std::vector<std::string> mattrib = {RequireTool("mattrib", "mtools")};

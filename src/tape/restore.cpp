@@ -113,6 +113,11 @@ void Restore(const Arguments& arguments) {
   }
   RefuseUnsafePlan(plan, chosen, target);
 
+  if (!to_drive) {
+    std::error_code error;
+    fs::create_directories(target, error);
+    if (error) throw Failure{"Cannot make the folder " + target + ": " + error.message() + "."};
+  }
   std::cout << "Restoring backup " << chosen.number << " (" << BackupTitle(chosen) << ") to "
             << target << std::endl;
   std::uintmax_t bytes = 0;
@@ -129,9 +134,6 @@ void Restore(const Arguments& arguments) {
     CopyToDrive(arguments.drive, staging.path(), plan, drive_contents, details,
                 arguments.overwrite);
   } else {
-    std::error_code error;
-    fs::create_directories(target, error);
-    if (error) throw Failure{"Cannot make the folder " + target + ": " + error.message() + "."};
     FolderWriter writer(target, arguments.overwrite);
     WritePlan(tape, chosen, plan, writer, '\0');
   }

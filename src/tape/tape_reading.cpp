@@ -100,6 +100,8 @@ ChosenBackup ChooseBackup(const Tape& tape, int number) {
     return {index.backups[static_cast<std::size_t>(chosen - 1)], chosen, count};
   if (count == 0 && index.end == archive::TapeEnd::kClean)
     throw Failure{"There are no backups on " + tape.path + "."};
+  if (count == 0 && index.end == archive::TapeEnd::kNotAnArchive)
+    throw Failure{"TAPE=" + tape.path + " holds no backups: " + index.damage + "."};
   if (chosen == count + 1 && index.end != archive::TapeEnd::kClean) {
     throw Failure{"Backup " + std::to_string(chosen) + " on " + tape.path +
                   " cannot be read: " + index.damage + "."};
