@@ -18,7 +18,7 @@ struct DiskDetails {
   // empty for none.
   std::map<std::string, std::string> attributes;
   bool recorded = false;  // false for a backup that kept none of these
-  std::string source;           // what BACKUP was given after the drive: "\DOCS\*.TXT /s"
+  std::string source;     // what BACKUP was given after the drive: "\DOCS\*.TXT /s"
 };
 
 // The records to write, key to value, and the details read back from a backup's records.

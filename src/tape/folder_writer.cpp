@@ -80,8 +80,8 @@ void CopyData(int fd, archive::MemberData& data, const PlannedEntry& entry,
 
 // Renames the finished file to its name; without `overwrite` only while the name is free.
 int PutInPlace(int folder, const std::string& temporary, const std::string& name, bool overwrite) {
-  const int renamed = renameat2(folder, temporary.c_str(), folder, name.c_str(),
-                                overwrite ? 0 : RENAME_NOREPLACE);
+  const int renamed =
+      renameat2(folder, temporary.c_str(), folder, name.c_str(), overwrite ? 0 : RENAME_NOREPLACE);
   if (renamed == 0 || errno != EINVAL || overwrite) return renamed;
   // A file system without RENAME_NOREPLACE: looked at first, which leaves a short race only.
   struct stat status {};

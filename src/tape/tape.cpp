@@ -79,7 +79,8 @@ std::vector<std::string> TarOptions(const std::string& tar, const std::string& a
                                     const std::string& label, const std::string& incomplete) {
   std::vector<std::string> argv = {tar, "--create", "--verbose",
                                    // The names in one buffered stream, not a write per name.
-                                   archive == "-" ? "--index-file=/dev/stderr" : "--index-file=/dev/stdout",
+                                   archive == "-" ? "--index-file=/dev/stderr"
+                                                  : "--index-file=/dev/stdout",
                                    "--force-local", "--format=posix",
                                    "--pax-option=delete=atime,delete=ctime",
                                    "--pax-option=exthdr.name=%d/PaxHeaders/%f",
