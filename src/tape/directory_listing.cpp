@@ -1,11 +1,13 @@
 // DIR: a backup's label, date and totals, the disk's own label and what was backed up, then one
 // line per member with its attributes, date, time and size, as DOS lists a folder.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 
 #include "tape/disk_details.h"
 #include "tape/display_text.h"
+#include "tape/message_text.h"
 #include "tape/reading_commands.h"
 #include "tape/restore_plan.h"
 
@@ -50,19 +52,21 @@ void ShowDirectory(const Arguments& arguments) {
   const ChosenBackup chosen = ChooseBackup(tape, arguments.backup_number);
   const archive::Backup& backup = chosen.backup;
   const DiskDetails details = DetailsFromRecords(backup.global_records);
+  const auto folders = std::count_if(backup.members.begin(), backup.members.end(),
+                                     [](const auto& m) { return m.type == MemberType::kFolder; });
   std::cout << "Backup " << chosen.number << " of " << chosen.count << " on " << tape.path << ": "
-            << BackupTitle(chosen) << "\n";
+            << BackupTitle(chosen) << "\n"
+            << Files(static_cast<std::uintmax_t>(backup.files)) << ", " << Bytes(backup.bytes)
+            << ", " << folders << (folders == 1 ? " folder" : " folders") << "\n";
   if (details.volume_label)
     std::cout << "Disk label " << VisibleText(*details.volume_label) << "\n";
   if (!details.source.empty()) std::cout << "Backed up " << VisibleText(details.source) << "\n";
   std::printf("%-4s  %-16s  %12s  %s\n", "Attr", "Date", "Size", "Name");
-  int folders = 0;
   for (const archive::Member& member : backup.members) {
     std::string why;
     std::string name = CleanName(member.name, why);
     if (name == ".") continue;
     if (name.empty()) name = member.name;  // shown as it stands: RESTORE refuses it
-    if (member.type == MemberType::kFolder) ++folders;
     const auto attributes = details.attributes.find(name);
     const std::string letters = attributes == details.attributes.end() ? "" : attributes->second;
     std::string line = PadToWidth(letters, 4) + "  " + LocalDate(member.mtime) + "  " +
@@ -70,8 +74,7 @@ void ShowDirectory(const Arguments& arguments) {
     if (!member.link.empty()) line += " -> " + DosPath(VisibleText(member.link));
     std::cout << line << "\n";
   }
-  std::cout << backup.files << (backup.files == 1 ? " file, " : " files, ") << backup.bytes
-            << " bytes, " << folders << (folders == 1 ? " folder" : " folders") << std::endl;
+  std::cout.flush();
 }
 
 }  // namespace tapefront::tape

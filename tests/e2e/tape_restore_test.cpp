@@ -120,11 +120,11 @@ class TapeRestoreTest : public SessionTest {
 
   // The attributes of each entry on the disk, in name order.
   std::set<std::string> Attributes(char drive) {
-    std::istringstream listing(Mtools({"mattrib", "-/", std::string(1, drive) + ":/"}).output);
+    const std::string root = {drive, ':', '/'};
+    std::istringstream listing(Mtools({"mattrib", "-/", root}).output);
     std::set<std::string> lines;
     for (std::string line; std::getline(listing, line);) {
-      if (const std::size_t at = line.find(std::string(1, drive) + ":/"); at != npos)
-        line.replace(at, 1, "X");
+      if (const std::size_t at = line.find(root); at != npos) line[at] = 'X';
       lines.insert(line);
     }
     return lines;
@@ -168,7 +168,7 @@ TEST_F(TapeRestoreTest, ABackupComesBackToAFolderAndToAFreshFloppyWithDatesAndAt
         std::string("S     2001-02-03 04:05          4096  SYS.BIN"),
         std::string("H     2001-02-03 04:05  <DIR>         MY GAMES"),
         std::string("A     2001-02-03 04:05         30000  DOCS\\Report 1,2.doc"),
-        std::string("7 files, 54800 bytes, 4 folders")}) {
+        std::string("7 files, 54,800 bytes, 4 folders")}) {
     EXPECT_NE(listed.output.find(line), npos) << line << "\n" << listed.output;
   }
   EXPECT_NE(Tape({"DIR"}).output.find("Backup 2 of 2"), npos);  // the last one
