@@ -120,7 +120,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
       SameWord(command, "HELP")) {
     return {arguments, {}};
   }
-  for (const auto& [word, alone] : {std::pair{"LIST", Command::kList}, {"REPAIR", Command::kRepair}}) {
+  for (const auto& [word, alone] :
+       {std::pair{"LIST", Command::kList}, {"REPAIR", Command::kRepair}}) {
     if (!SameWord(command, word)) continue;
     if (words.size() > 1)
       return Refuse(std::string(word) + " takes no more words, but got " + words[1]);

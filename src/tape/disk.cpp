@@ -81,7 +81,7 @@ std::string GroupOf(const std::string& path) {
 
 StagingFolder::StagingFolder() {
   const fs::path folder = TemporaryFolder();
-  RemoveAbandoned(folder, kStagingPrefix);
+  RemoveAbandoned(folder, kStagingPrefix, Abandoned::kFolder);
   for (int attempt = 0; attempt < 10 && lock_fd_ < 0; ++attempt) {
     std::string made = (folder / (std::string(kStagingPrefix) + "XXXXXX")).string();
     if (mkdtemp(made.data()) == nullptr) {
@@ -89,7 +89,8 @@ StagingFolder::StagingFolder() {
                     "; set TMPDIR to a folder you can write."};
     }
     lock_fd_ = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     // Another run's clean-up may have taken it between mkdtemp and the lock.
     if (lock_fd_ >= 0 && LockExclusive(lock_fd_, true) && fstat(lock_fd_, &locked) == 0 &&
         stat(made.c_str(), &named) == 0 && locked.st_ino == named.st_ino) {

@@ -20,8 +20,9 @@ std::string Trimmed(std::string_view text) {
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
 }
 
 // "A:/DOCS/OLD" below "DOCS" is "OLD"; a folder outside `start` gives false.
@@ -70,7 +71,9 @@ DiskDirectory ParseDirectoryListing(const std::vector<std::string>& lines, std::
       continue;
     std::string rest;
     std::getline(fields, rest);
-    std::string name = rest.size() > 2 ? rest.substr(2) : extension.empty() ? base : base + "." + extension;
+    std::string name = rest.size() > 2     ? rest.substr(2)
+                       : extension.empty() ? base
+                                           : base + "." + extension;
     if (name == "." || name == "..") continue;
     const std::string path = folder.empty() ? name : folder + "/" + name;
     if (size == "<DIR>")
@@ -135,7 +138,8 @@ std::string IncompleteNote(const DiskCheck& check, std::size_t chosen_files) {
   std::string note = std::to_string(check.short_files.size()) + " of " +
                      std::to_string(chosen_files) + " files could not be read whole";
   if (!check.unread_folders.empty())
-    note += " and " + std::to_string(check.unread_folders.size()) + " folders could not be read";
+    note += " and " + std::to_string(check.unread_folders.size()) +
+            (check.unread_folders.size() == 1 ? " folder" : " folders") + " could not be read";
   return note;
 }
 

@@ -1,12 +1,14 @@
 // The listing and the read-back of a backup, both through the shared tar reader.
 #include "tape/layout.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 
 #include "tape/display_text.h"
+#include "tape/message_text.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
@@ -56,8 +58,8 @@ BackupEntry DescribeBackup(const archive::Backup& backup) {
 }
 
 std::string NameBackup(std::size_t number, const BackupEntry& entry) {
-  return std::to_string(number) + " " + (entry.labelled ? "\"" + entry.label + "\"" : "(no label)") +
-         " of " + entry.date;
+  return std::to_string(number) + " " +
+         (entry.labelled ? "\"" + entry.label + "\"" : "(no label)") + " of " + entry.date;
 }
 
 std::string ListingText(const std::vector<BackupEntry>& backups) {
@@ -82,12 +84,13 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
 
 std::string DescribeBackups(const archive::TapeIndex& index) {
   if (index.backups.empty()) return "no complete backup";
-  std::string text = std::to_string(index.backups.size()) +
-                     (index.backups.size() == 1 ? " complete backup (" : " complete backups (");
+  std::string text =
+      std::to_string(index.backups.size()) +
+      (index.backups.size() == 1 ? " complete backup (No. " : " complete backups (No. ");
   for (std::size_t i = 0; i < index.backups.size(); ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0) text += ", No. ";
     if (i == 3 && index.backups.size() > 4) {
-      text += "..., ";
+      text += "... No. ";
       i = index.backups.size() - 1;
     }
     text += NameBackup(i + 1, DescribeBackup(index.backups[i]));
@@ -99,9 +102,9 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
                               const FileSizes& staged, const std::string& label) {
   std::string difference;
   FileSizes unseen = staged;
-  const archive::TapeIndex index = archive::IndexTape(
-      source, [&](std::size_t, const archive::Backup&, const archive::Member& member,
-                  archive::MemberData& data) {
+  const archive::TapeIndex index =
+      archive::IndexTape(source, [&](std::size_t, const archive::Backup&,
+                                     const archive::Member& member, archive::MemberData& data) {
         if (!difference.empty() || member.type != archive::MemberType::kFile) return;
         const auto file = unseen.find(member.name);
         if (file == unseen.end()) {
@@ -110,8 +113,8 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
         }
         const fs::path path = staging / member.name;
         if (member.size != file->second) {
-          difference = member.name + " has " + std::to_string(member.size) + " bytes on the tape, " +
-                       std::to_string(file->second) + " on the disk";
+          difference = member.name + " has " + std::to_string(member.size) +
+                       " bytes on the tape, " + std::to_string(file->second) + " on the disk";
         } else if (member.mtime != ModifiedSeconds(path)) {
           difference = member.name + " has another date on the tape";
         } else if (!SameContent(data, path)) {

@@ -55,13 +55,14 @@ std::optional<long> LockHolder(int fd) {
   return std::nullopt;
 }
 
-void RemoveAbandoned(const fs::path& folder, std::string_view prefix) {
+void RemoveAbandoned(const fs::path& folder, std::string_view prefix, Abandoned kind) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     struct stat before {};
-    if (name.rfind(prefix, 0) != 0 || lstat(entry.path().c_str(), &before) != 0 ||
-        before.st_uid != getuid() || !(S_ISREG(before.st_mode) || S_ISDIR(before.st_mode)))
+    if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0 ||
+        lstat(entry.path().c_str(), &before) != 0 || before.st_uid != getuid() ||
+        !(kind == Abandoned::kFile ? S_ISREG(before.st_mode) : S_ISDIR(before.st_mode)))
       continue;
     const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;

@@ -15,8 +15,11 @@ bool LockShared(int fd);
 // The process that holds a lock on the file `fd` names, where the system tells.
 std::optional<long> LockHolder(int fd);
 
-// Removes the entries of `folder` whose names start with `prefix`, are ours and are locked by no
-// one any more: what a run killed hard left behind.
-void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix);
+enum class Abandoned { kFile, kFolder };
+
+// Removes the files or folders in `folder` named `prefix` and six more characters (as mkstemp
+// and mkdtemp make them) that are ours and locked by no one any more: what a run killed hard
+// left behind.
+void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix, Abandoned kind);
 
 }  // namespace tapefront::tape

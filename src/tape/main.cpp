@@ -35,6 +35,7 @@ void WaitForEnter() {
   struct sigaction done {};
   done.sa_handler = EndDone;
   sigaction(SIGINT, &done, nullptr);
+  for (int signal_number : {SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
   std::cout << "Press Enter to continue." << std::flush;
   std::string ignored;
   std::getline(std::cin, ignored);
@@ -58,8 +59,7 @@ FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
   if (!arguments.partial) throw Failure{DescribeUnread(arguments.drive, check, false)};
   LeaveOut(check, staging.path(), staged);
   if (staged.empty()) {
-    throw Failure{DescribeUnread(arguments.drive, check, false) +
-                  " No file could be read whole."};
+    throw Failure{DescribeUnread(arguments.drive, check, false) + " No file could be read whole."};
   }
   Tell("Warning: " + DescribeUnread(arguments.drive, check, true));
   writer.MarkIncomplete(IncompleteNote(check, chosen.size()));
@@ -93,8 +93,8 @@ void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
     progress.Update(DosName(arguments.drive, name), written += file->second);
     sizes.erase(file);
   });
-  std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path
-            << " as \"" << arguments.label << "\" and read back." << std::endl;
+  std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path << " as \""
+            << arguments.label << "\" and read back." << std::endl;
 }
 
 void Backup(const Arguments& arguments) {
@@ -120,8 +120,11 @@ bool Confirm(const std::string& question) {
     return true;
   }
   std::cout << WrapText(question + " [y/N] ") << std::flush;
+  std::signal(SIGINT, SIG_DFL);  // nothing is changed yet: Ctrl-C simply ends
   std::string answer;
-  return std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+  const bool agreed = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+  CatchEndingSignals();
+  return agreed;
 }
 
 void Repair() {

@@ -45,11 +45,12 @@ std::string TarSays(const std::vector<std::string>& lines) {
   return lines.empty() ? "no message" : lines.back();
 }
 
-ToolOutput RunMt(const Tape& tape, const std::vector<std::string>& operation) {
+ToolOutput RunMt(const Tape& tape, const std::vector<std::string>& operation,
+                 bool cleans_up = false) {
   const std::string mt = RequireTool("mt", "mt-st");
   std::vector<std::string> argv = {mt, "-f", tape.path};
   argv.insert(argv.end(), operation.begin(), operation.end());
-  return RunTool(argv);
+  return RunTool(argv, -1, {}, cleans_up);
 }
 
 void PositionTape(const Tape& tape, const std::vector<std::string>& operation) {
@@ -77,16 +78,14 @@ int TapeFileNumber(const Tape& tape) {
 // times (they differ on every read and would only lengthen the headers).
 std::vector<std::string> TarOptions(const std::string& tar, const std::string& archive,
                                     const std::string& label, const std::string& incomplete) {
-  std::vector<std::string> argv = {tar, "--create", "--verbose",
-                                   // The names in one buffered stream, not a write per name.
-                                   archive == "-" ? "--index-file=/dev/stderr"
-                                                  : "--index-file=/dev/stdout",
-                                   "--force-local", "--format=posix",
-                                   "--pax-option=delete=atime,delete=ctime",
-                                   "--pax-option=exthdr.name=%d/PaxHeaders/%f",
-                                   "--pax-option=globexthdr.name=GlobalHead.%n", "--sort=name",
-                                   "--quoting-style=literal", "--file=" + archive,
-                                   "--label=" + label};
+  std::vector<std::string> argv = {
+      tar, "--create", "--verbose",
+      // The names in one buffered stream, not a write per name.
+      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=/dev/stdout",
+      "--force-local",
+      "--format=posix", "--pax-option=delete=atime,delete=ctime",
+      "--pax-option=exthdr.name=%d/PaxHeaders/%f", "--pax-option=globexthdr.name=GlobalHead.%n",
+      "--sort=name", "--quoting-style=literal", "--file=" + archive, "--label=" + label};
   if (!incomplete.empty())
     argv.push_back("--pax-option=" + std::string(kIncompleteRecord) + "=" + incomplete);
   return argv;
@@ -118,19 +117,8 @@ void RunTar(const std::vector<std::string>& argv, int archive_fd, const Tape& ta
   });
   if (EndingSignal() != 0 || written.status > 128) throw Failure{"The backup was interrupted"};
   if (written.status != 0)
-    throw Failure{"Writing the backup to " + tape.path + " failed (" + TarSays(written.lines) + ")"};
-}
-
-// The label and the other options tried on no files: what tar would refuse, it refuses now.
-void TryTar(const std::string& label) {
-  std::vector<std::string> argv = TarOptions(RequireTool("tar", "tar"), "/dev/null", label, "");
-  argv.push_back("--files-from=/dev/null");
-  const ToolOutput tried = RunTool(argv);
-  if (EndingSignal() != 0) throw Failure{"The backup was interrupted; nothing was written."};
-  if (tried.status != 0) {
-    throw Failure{"tar cannot write the label \"" + label + "\" (" + TarSays(tried.lines) +
-                  "): change the label; nothing was read or written."};
-  }
+    throw Failure{"Writing the backup to " + tape.path + " failed (" + TarSays(written.lines) +
+                  ")"};
 }
 
 std::string LockFileFor(const Tape& tape) {
@@ -138,13 +126,13 @@ std::string LockFileFor(const Tape& tape) {
 }
 
 // A tape device is locked through a lock file: the drive itself takes one opening at a time, and
-// mt and tar each open it.
-int LockDevice(const Tape& tape) {
+// mt and tar each open it. LIST takes it shared.
+int LockDevice(const Tape& tape, bool shared = false) {
   const std::string lock = LockFileFor(tape);
   const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw Failure{"Cannot lock the tape with " + lock + ": " + Reason(errno) + "."};
   fchmod(fd, 0666);  // for the next user; failing that only means that they cannot lock
-  if (!LockExclusive(fd)) {
+  if (!(shared ? LockShared(fd) : LockExclusive(fd))) {
     const std::string message = InUseMessage(tape.path, fd);
     close(fd);
     throw Failure{message};
@@ -190,7 +178,6 @@ Tape FindTape(bool for_writing) {
     throw Failure{"TAPE=" + tape.path + ": the folder " + folder.string() +
                   " does not exist: create it, or set TAPE to a file in an existing folder."};
   }
-  if (!for_writing) throw Failure{"TAPE=" + tape.path + " does not exist yet: no backups on it."};
   return tape;
 }
 
@@ -201,7 +188,6 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     try {
       PositionTape(tape_, {append ? "eod" : "rewind"});
       device_file_number_ = TapeFileNumber(tape_);
-      TryTar(label_);
     } catch (...) {
       close(device_lock_fd_);
       throw;
@@ -215,9 +201,14 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     throw Failure{NotATapeMessage(tape_.path, before_)};
   if (append && before_.end != archive::TapeEnd::kClean)
     throw Failure{DamagedTapeMessage(tape_.path, before_)};
+  // A TAPE that is a link names the file to replace, not the link.
+  std::error_code error;
+  fs::path target = fs::canonical(tape_.path, error);
+  if (error) target = fs::absolute(tape_.path);
+  target_ = target.string();
   // Only the tape's lock holder may take away what an earlier run killed hard left.
-  const fs::path target = fs::absolute(tape_.path);
-  RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix);
+  RemoveAbandoned(target.parent_path(), target.filename().string() + kTemporarySuffix,
+                  Abandoned::kFile);
   if (!append) {
     temporary_ = target.string() + kTemporarySuffix + "XXXXXX";
     temporary_fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
@@ -229,11 +220,10 @@ BackupWriter::BackupWriter(const Tape& tape, bool append, const std::string& lab
     struct stat old {};
     const mode_t umask_now = umask(0);
     umask(umask_now);
-    fchmod(temporary_fd_,
-           fstat(file_->fd(), &old) == 0 && !before_.backups.empty() ? old.st_mode & 07777
-                                                                      : 0666 & ~umask_now);
+    fchmod(temporary_fd_, fstat(file_->fd(), &old) == 0 && !before_.backups.empty()
+                              ? old.st_mode & 07777
+                              : 0666 & ~umask_now);
   }
-  TryTar(label_);
 }
 
 BackupWriter::~BackupWriter() {
@@ -284,7 +274,7 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
     if (!difference.empty())
       throw Failure{"The backup read back from " + tape_.path + " differs: " + difference};
     if (!append_) {
-      if (rename(temporary_.c_str(), tape_.path.c_str()) != 0)
+      if (rename(temporary_.c_str(), target_.c_str()) != 0)
         throw Failure{"Putting the new tape file in place failed (" + Reason(errno) + ")"};
       temporary_.clear();
     }
@@ -292,7 +282,8 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
     throw Failure{failure.message + "; " + Undo()};
   }
   try {
-    SyncFolder(tape_.path);
+    // Appending changes no name in the folder; a new file or a rename does.
+    if (!append_ || file_->created()) SyncFolder(target_);
   } catch (const Failure& failure) {
     throw Failure{"The backup was written to " + tape_.path +
                   " and read back, but may not survive a power loss: " + failure.message};
@@ -328,8 +319,7 @@ std::string BackupWriter::Undo() {
   }
 }
 
-void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv,
-                                 const fs::path& staging,
+void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const fs::path& staging,
                                  const std::function<void(const std::string&)>& on_file) {
   std::string failure;
   try {
@@ -348,8 +338,12 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv,
     failure = caught.message;
   }
   // A file mark where the backup began ends the tape's data there, as it was before.
-  const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}).status == 0 &&
-                     RunMt(tape_, {"weof", "1"}).status == 0;
+  const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}, true).status == 0 &&
+                     RunMt(tape_, {"weof", "1"}, true).status == 0;
+  if (!append_) {
+    throw Failure{failure + "; the tape was being started over, so the backups that were on it " +
+                  (ended ? "are overwritten and it now holds none." : "are overwritten.")};
+  }
   throw Failure{failure + (ended ? "; the tape's data ends before it again, as it was."
                                  : "; the tape could not be put back as it was: the backup "
                                    "after the earlier ones is not to be trusted.")};
@@ -358,10 +352,11 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv,
 TapeListing ListBackups(const Tape& tape) {
   TapeListing listing;
   if (!tape.device) {
+    if (!fs::exists(tape.path)) return listing;  // no backup made yet
     const TapeFile file(tape.path, TapeFile::Use::kRead);
     const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
-    if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive &&
-        file.Size() > 0 && !file.being_written())
+    if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive && file.Size() > 0 &&
+        !file.being_written())
       throw Failure{"TAPE=" + tape.path + " is not a tape file (" + index.damage + ")."};
     for (const archive::Backup& backup : index.backups)
       listing.backups.push_back(DescribeBackup(backup));
@@ -369,6 +364,11 @@ TapeListing ListBackups(const Tape& tape) {
     return listing;
   }
   // On a tape each backup is a tape file of its own: go to each in turn until one cannot be read.
+  // The drive reads nothing while a backup writes.
+  const struct Held {
+    int fd;
+    ~Held() { close(fd); }
+  } lock{LockDevice(tape, true)};
   const std::string tar = RequireTool("tar", "tar");
   const std::vector<std::string> options = {tar,
                                             "--list",
@@ -395,6 +395,7 @@ std::string RepairTape(const Tape& tape, const std::function<bool(const std::str
            " is a tape device: each backup on it is a tape file of its own, and a damaged one "
            "does not hide those after it, so there is nothing to repair.";
   }
+  if (!fs::exists(tape.path)) return "There is no tape file at " + tape.path + " to repair.";
   const TapeFile file(tape.path, TapeFile::Use::kWrite);
   const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
   const std::uint64_t size = file.Size();

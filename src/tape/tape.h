@@ -53,8 +53,7 @@ class BackupWriter {
  private:
   void WriteToFile(const std::vector<std::string>& tar_argv, const std::filesystem::path& staging,
                    const FileSizes& staged, const std::function<void(const std::string&)>& on_file);
-  void WriteToDevice(const std::vector<std::string>& tar_argv,
-                     const std::filesystem::path& staging,
+  void WriteToDevice(const std::vector<std::string>& tar_argv, const std::filesystem::path& staging,
                      const std::function<void(const std::string&)>& on_file);
   std::string Undo();
   std::string NoTapeMade() const;
@@ -66,6 +65,7 @@ class BackupWriter {
   std::vector<std::string> records_;  // as tar's options
   std::optional<TapeFile> file_;
   archive::TapeIndex before_;  // what a tape file held at the look
+  std::string target_;         // the tape file itself, past any link
   std::string temporary_;      // a new tape file, when a file starts over
   int temporary_fd_ = -1;
   int device_lock_fd_ = -1;

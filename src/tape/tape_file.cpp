@@ -35,8 +35,7 @@ std::size_t FileSource::Read(char* buffer, std::size_t size) {
       offset_ += static_cast<std::uint64_t>(count);
       return static_cast<std::size_t>(count);
     }
-    if (errno != EINTR)
-      throw Failure{"Cannot read TAPE=" + path_ + ": " + Reason(errno) + "."};
+    if (errno != EINTR) throw Failure{"Cannot read TAPE=" + path_ + ": " + Reason(errno) + "."};
   }
 }
 
@@ -84,7 +83,8 @@ TapeFile::TapeFile(const std::string& path, Use use) : path_(path) {
       fd_ = -1;
       throw Failure{message};
     }
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (fstat(fd_, &opened) == 0 && stat(path.c_str(), &named) == 0 && SameFile(opened, named))
       return;
     close(fd_);

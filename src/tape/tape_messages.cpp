@@ -27,18 +27,19 @@ std::string TapeEndLine(const archive::TapeIndex& index, bool being_written) {
 
 std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& before,
                            const archive::TapeIndex* now, const std::string& undo_failure) {
-  const bool as_before = undo_failure.empty() && now != nullptr &&
-                         now->end == archive::TapeEnd::kClean &&
-                         now->backups.size() == before.backups.size() &&
-                         now->complete_end == before.complete_end;
+  const bool as_before =
+      undo_failure.empty() && now != nullptr && now->end == archive::TapeEnd::kClean &&
+      now->backups.size() == before.backups.size() && now->complete_end == before.complete_end;
   if (as_before) {
-    return before.backups.empty() ? "the tape " + path + " is empty, as it was."
-                                  : "the backups already on it are as they were (" +
-                                        DescribeBackups(*now) + ", checked).";
+    return before.backups.empty()
+               ? "the tape " + path + " is empty, as it was."
+               : "the backups already on it are as they were, checked: " + DescribeBackups(*now) +
+                     ".";
   }
   std::string text = "the tape " + path + " could not be put back as it was" +
                      (undo_failure.empty() ? "" : " (" + undo_failure + ")");
-  if (now == nullptr) return text + " and cannot be read now; run TAPE.EXE LIST to see what is on it.";
+  if (now == nullptr)
+    return text + " and cannot be read now; run TAPE.EXE LIST to see what is on it.";
   text += ": it now holds " + DescribeBackups(*now);
   if (now->end != archive::TapeEnd::kClean)
     text += " and then a damaged end; run TAPE.EXE REPAIR to cut the damaged end off.";

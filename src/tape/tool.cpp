@@ -64,7 +64,7 @@ std::string RequireTool(std::string_view name, std::string_view package) {
 }
 
 ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
-                   const std::function<void(const std::string&)>& on_line) {
+                   const std::function<void(const std::string&)>& on_line, bool cleans_up) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure{std::string("pipe: ") + std::strerror(errno)};
   posix_spawn_file_actions_t actions;
@@ -102,7 +102,7 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
     throw Failure{argv.front() + " cannot be started: " + std::strerror(error)};
   }
   running_tool = child;
-  if (ending_signal != 0) kill(child, ending_signal);
+  if (ending_signal != 0 && !cleans_up) kill(child, ending_signal);
   ReadLines(pipe_fds[0], output, on_line);
   close(pipe_fds[0]);
   int status = 0;
@@ -117,7 +117,8 @@ void CatchEndingSignals() {
   struct sigaction pass_on {};
   pass_on.sa_handler = PassOn;
   pass_on.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(signal_number, &pass_on, nullptr);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &pass_on, nullptr);
 }
 
 int EndingSignal() {

@@ -173,8 +173,7 @@ class TapeBackupTest : public SessionTest {
     return text;
   }
   bool WaitToShow(const std::string& text) {
-    return session->WaitUntil([&] { return Shown().find(text) != std::string::npos; },
-                              std::chrono::seconds(20));
+    return session->WaitUntil([&] { return Says(Shown(), text); }, std::chrono::seconds(20));
   }
 
   // From the drive box: the label typed over the old one, then Start Backup.
@@ -192,12 +191,15 @@ class TapeBackupTest : public SessionTest {
     std::vector<std::string> command = {"env", "MTOOLSRC=" + (directory / "mtoolsrc").string(),
                                         "TAPE=" + tape.string()};
     command.insert(command.end(), environment.begin(), environment.end());
+    if (!before.empty())
+      command.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check under ptrace
     command.insert(command.end(), before.begin(), before.end());
     command.push_back(TAPE_EXE_BINARY);
     command.insert(command.end(), words.begin(), words.end());
     return command;
   }
-  Ran RunTape(const std::vector<std::string>& words, const std::vector<std::string>& environment = {},
+  Ran RunTape(const std::vector<std::string>& words,
+              const std::vector<std::string>& environment = {},
               const std::vector<std::string>& before = {}, rlim_t file_size_limit = 0) const {
     return RunProgram(TapeCommand(words, environment, before), file_size_limit);
   }
@@ -381,7 +383,7 @@ TEST_F(TapeBackupTest, ADamagedEndIsRefusedListedAndRepaired) {
   const Ran refused = BackUp("THIRD");
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(Says(refused.output, "ends in a damaged backup (cut off inside ")) << refused.output;
-  EXPECT_TRUE(Says(refused.output, "1 \"FIRST\" of ")) << refused.output;
+  EXPECT_TRUE(Says(refused.output, "No. 1 \"FIRST\" of ")) << refused.output;
   EXPECT_TRUE(Says(refused.output, "Run TAPE.EXE REPAIR")) << refused.output;
   EXPECT_EQ(ReadFile(tape), damaged);
 
@@ -407,13 +409,13 @@ TEST_F(TapeBackupTest, AFileThatIsNoTapeIsLeftAlone) {
   const std::string contents[] = {"some notes\n", std::string(3000, '\x01')};
   for (const std::string& content : contents) {
     std::ofstream(tape, std::ios::binary) << content;
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"BACKUP", "A:", "/s/a"}, {"BACKUP", "A:", "/s"}, {"LIST"},
-          {"REPAIR"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"BACKUP", "A:", "/s/a"},
+                                                  {"BACKUP", "A:", "/s"},
+                                                  {"LIST"},
+                                                  {"REPAIR"}}) {
       const Ran ran = RunTape(words);
       EXPECT_EQ(ran.status, 1) << words.front() << ran.output;
-      EXPECT_TRUE(Says(ran.output, "TAPE=" + tape.string() + " is not a tape file"))
-          << ran.output;
+      EXPECT_TRUE(Says(ran.output, "TAPE=" + tape.string() + " is not a tape file")) << ran.output;
       EXPECT_EQ(ReadFile(tape), content) << words.front();
     }
   }
@@ -452,13 +454,11 @@ TEST_F(TapeBackupTest, OneWriterAtATime) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is needed to slow the backup";
   MakeFloppy();
   const fs::path output = directory / "slow.out";
-  const pid_t slow = StartProgram(
-      TapeCommand({"BACKUP", "A:", "/s/a/T=SLOW"}, {},
-                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:delay_enter=3000"}),
-      output);
-  ASSERT_TRUE(WaitFor([&] {
-    return Says(RunTape({"LIST"}).output, "being written");
-  }));
+  const pid_t slow = StartProgram(TapeCommand({"BACKUP", "A:", "/s/a/T=SLOW"}, {},
+                                              {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                               "inject=write:delay_enter=3000"}),
+                                  output);
+  ASSERT_TRUE(WaitFor([&] { return Says(RunTape({"LIST"}).output, "being written"); }));
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"BACKUP", "A:", "/s/a/T=SECOND"}, {"REPAIR"}}) {
     const Ran refused = RunTape(words);
@@ -484,14 +484,17 @@ TEST_F(TapeBackupTest, FailedTapeCallsAreReportedAsWhatTheyLeave) {
     bool tar_fails;  // tar runs out of room half-way
     std::string says;
     std::size_t backups_after;
+    bool tape_as_before;
   };
   const Case cases[] = {
-      {"inject=lseek:error=EIO", "/s/a", false, "Cannot find the end of the backups", 1},
+      {"inject=lseek:error=EIO", "/s/a", false, "Cannot find the end of the backups", 1, true},
       {"inject=fsync:error=EIO:when=1", "/s/a", false,
-       "Syncing the backup to disk failed (Input/output error); the backups already on", 1},
-      {"inject=ftruncate:error=EIO", "/s/a", true, "could not be put back as it was", 1},
-      {"inject=rename:error=EIO", "/s", false, "Putting the new tape file in place failed", 1},
-      {"inject=fsync:error=EIO:when=2", "/s/a", false, "may not survive a power loss", 2},
+       "Syncing the backup to disk failed (Input/output error); the backups already on", 1, true},
+      {"inject=ftruncate:error=EIO", "/s/a", true, "could not be put back as it was", 1, true},
+      {"inject=rename:error=EIO", "/s", false, "Putting the new tape file in place failed", 1,
+       true},
+      // The folder's sync after the new tape file was renamed into place.
+      {"inject=fsync:error=EIO:when=2", "/s", false, "may not survive a power loss", 1, false},
   };
   for (const Case& c : cases) {
     std::ofstream(tape, std::ios::binary) << first;
@@ -504,7 +507,7 @@ TEST_F(TapeBackupTest, FailedTapeCallsAreReportedAsWhatTheyLeave) {
       EXPECT_TRUE(Says(ran.output, "REPAIR")) << ran.output;
       EXPECT_EQ(RunTape({"REPAIR"}).status, 0);
     }
-    if (c.backups_after == 1) {
+    if (c.tape_as_before) {
       EXPECT_EQ(ReadFile(tape), first) << c.fault;
     }
     ExpectRestored(c.backups_after);
@@ -550,9 +553,9 @@ TEST_F(TapeBackupTest, AHardKillAnywhereLeavesTheEarlierBackupsRestorable) {
   for (const Point& point : points) {
     std::ofstream(tape, std::ios::binary) << first;
     const pid_t killed = StartProgram(
-        TapeCommand({"BACKUP", "A:", point.switches + "/T=KILLED"}, {tmpdir},
-                    {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                     "inject=write:delay_enter=2000"}),
+        TapeCommand(
+            {"BACKUP", "A:", point.switches + "/T=KILLED"}, {tmpdir},
+            {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:delay_enter=2000"}),
         directory / "killed.out");
     EXPECT_TRUE(WaitFor(point.reached)) << point.where;
     kill(-killed, SIGKILL);
@@ -580,7 +583,8 @@ TEST_F(TapeBackupTest, CtrlCDuringABackupEndsBySigintWithTheTapeAsItWas) {
   fs::create_directories(bin);
   const fs::path reached = directory / "tar-started";
   std::ofstream(bin / "tar") << "#!/bin/sh\ncase \"$*\" in *--directory=*) touch '"
-                             << reached.string() << "'; sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
+                             << reached.string()
+                             << "'; exec sleep 30;; esac\nexec /usr/bin/tar \"$@\"\n";
   fs::permissions(bin / "tar", fs::perms::owner_all);
   const fs::path staging = directory / "tmp";
   fs::create_directories(staging);
@@ -615,8 +619,13 @@ TEST_F(TapeBackupTest, CtrlCAtThePromptAfterABackupIsSuccess) {
 // whose 'V' header LIST and GNU tar still read.
 TEST_F(TapeBackupTest, LongLabelsAfterOldBackups) {
   MakeFloppy();
-  std::vector<std::string> old = {"tar", "--create", "--format=gnu", "--label=OLD",
-                                  "--file=" + tape.string(), "-C", (directory / "disk").string()};
+  std::vector<std::string> old = {"tar",
+                                  "--create",
+                                  "--format=gnu",
+                                  "--label=OLD",
+                                  "--file=" + tape.string(),
+                                  "-C",
+                                  (directory / "disk").string()};
   for (const auto& entry : fs::directory_iterator(directory / "disk"))
     old.push_back(entry.path().filename().string());
   ASSERT_EQ(RunProgram(old).status, 0);
@@ -645,19 +654,26 @@ TEST_F(TapeBackupTest, DiskAndStagingFailuresNameTheirCause) {
     bool before_the_read;
   };
   const Case cases[] = {
-      {{}, {"strace", "-f", "-qq", "-o", "/dev/null", "-P", image.string(), "-e",
-            "inject=openat:error=EACCES"}, "/s/a", 0,
+      {{},
+       {"strace", "-f", "-qq", "-o", "/dev/null", "-P", image.string(), "-e",
+        "inject=openat:error=EACCES"},
+       "/s/a",
+       0,
        "Permission denied on " + image.string() + " (drive A:): make the disk image readable",
        false},
       {{"TAPE=" + (locked / "tape.tar").string()},
        {"strace", "-qq", "-o", "/dev/null", "-P", (locked / "tape.tar").string(), "-e",
-        "inject=openat:error=EACCES"}, "/s/a", 0, "the folder cannot be written", true},
+        "inject=openat:error=EACCES"},
+       "/s/a",
+       0,
+       "the folder cannot be written",
+       true},
       {{}, {}, "/s/a", 30000, "failed (Wrote only", false},  // a first backup into a new file
       {{}, {}, "/s", 30000, "failed (Wrote only", false},
   };
   for (const Case& c : cases) {
-    const Ran ran = RunTape({"BACKUP", R"(A:\*.*)", c.switches}, c.environment, c.before,
-                            c.file_size_limit);
+    const Ran ran =
+        RunTape({"BACKUP", R"(A:\*.*)", c.switches}, c.environment, c.before, c.file_size_limit);
     EXPECT_EQ(ran.status, 1) << ran.output;
     EXPECT_TRUE(Says(ran.output, c.says)) << ran.output;
     EXPECT_EQ(ran.output.find("-: "), npos) << ran.output;
@@ -684,9 +700,69 @@ TEST_F(TapeBackupTest, AFullTmpdirSaysSo) {
   const Ran ran = RunTape({"BACKUP", "A:", "/s/a"}, {"TMPDIR=" + small.string()});
   RunProgram({"umount", small.string()});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_TRUE(Says(ran.output, "no room to stage the disk in " + small.string() + " (TMPDIR): it needs "))
+  EXPECT_TRUE(
+      Says(ran.output, "no room to stage the disk in " + small.string() + " (TMPDIR): it needs "))
       << ran.output;
   EXPECT_FALSE(fs::exists(tape));
+}
+
+// A backup that does not read back as the disk was read (here a tar that changes a staged file
+// once it has written it) is a failure, and the tape is put back.
+TEST_F(TapeBackupTest, ABackupThatReadsBackOtherwiseFails) {
+  MakeFloppy();
+  ASSERT_EQ(BackUp("FIRST").status, 0);
+  const std::string first = ReadFile(tape);
+  const fs::path bin = directory / "changing-bin";
+  fs::create_directories(bin);
+  const std::pair<std::string, std::string> changes[] = {
+      {"printf x >> \"$file\"", "FILE01.DAT has another date on the tape"},
+      {"cp -p \"$file\" \"$file.old\"; printf x | dd of=\"$file\" conv=notrunc 2>/dev/null; "
+       "touch -r \"$file.old\" \"$file\"; rm \"$file.old\"",
+       "FILE01.DAT differs from what was read from the disk"},
+  };
+  for (const auto& [change, says] : changes) {
+    std::ofstream(bin / "tar") << "#!/bin/sh\n/usr/bin/tar \"$@\"; status=$?\n"
+                               << "for word; do case \"$word\" in --directory=*) "
+                               << "file=\"${word#--directory=}/FILE01.DAT\"; " << change
+                               << ";; esac; done\nexit $status\n";
+    fs::permissions(bin / "tar", fs::perms::owner_all);
+    for (const std::string switches : {"/s/a", "/s"}) {
+      const Ran ran = RunTape({"BACKUP", "A:", switches + "/T=CHANGED"},
+                              {"PATH=" + bin.string() + ":/usr/bin:/bin"});
+      EXPECT_EQ(ran.status, 1) << ran.output;
+      EXPECT_TRUE(
+          Says(ran.output, "The backup read back from " + tape.string() + " differs: " + says))
+          << ran.output;
+      EXPECT_TRUE(Says(ran.output, switches == "/s" ? "is as it was" : "are as they were, checked"))
+          << ran.output;
+      EXPECT_EQ(ReadFile(tape), first);
+    }
+  }
+}
+
+// REPAIR run on a terminal asks before it cuts; LIST and REPAIR of a tape file not made yet say so.
+TEST_F(TapeBackupTest, RepairAsksOnATerminal) {
+  MakeFloppy();
+  EXPECT_TRUE(Says(RunTape({"LIST"}).output, "No backups on " + tape.string() + "."));
+  EXPECT_TRUE(Says(RunTape({"REPAIR"}).output, "There is no tape file at " + tape.string()));
+  EXPECT_FALSE(fs::exists(tape));
+  ASSERT_EQ(BackUp("FIRST").status, 0);
+  const auto first = fs::file_size(tape);
+  ASSERT_EQ(BackUp("SECOND").status, 0);
+  fs::resize_file(tape, first + 3000);
+  for (const std::string answer : {"n", "y"}) {
+    SessionOptions options;
+    options.command = {TAPE_EXE_BINARY, "REPAIR"};
+    options.environment["TAPE"] = tape.string();
+    Start(options);
+    ASSERT_TRUE(WaitToShow("[y/N]")) << Shown();
+    EXPECT_TRUE(Says(Shown(), "dropping the damaged end (cut off")) << Shown();
+    session->SendWithoutWaiting(answer + kEnter);
+    ASSERT_TRUE(WaitToShow(answer == "y" ? "now holds 1 complete backup" : "Nothing was changed"))
+        << Shown();
+    EXPECT_EQ(fs::file_size(tape), answer == "y" ? first : first + 3000);
+    session.reset();
+  }
 }
 
 }  // namespace

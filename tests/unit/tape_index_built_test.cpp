@@ -18,8 +18,8 @@ TEST(TapeIndexBuiltTest, HeaderKindsAndOverrides) {
   const std::string base256_size("\x80\0\0\0\0\0\0\0\0\0\x02\x58", 12);
   const std::string blocks =
       Extension('g', PaxRecord("GNU.volume.label", "Mon label") + PaxRecord("comment", "c")) +
-      Header("folder/", '5', 0) + WithField(Header("name.txt", '0', 3), field::kPrefix, "deep/er") +
-      Padded("abc") +
+      Header("folder/", '5', 512) +
+      WithField(Header("name.txt", '0', 3), field::kPrefix, "deep/er") + Padded("abc") +
       Extension('x', PaxRecord("path", long_name) + PaxRecord("mtime", "1500000000.25")) +
       Header("short", '0', 5) + Padded("12345") +
       Extension('L', "gnu/long/" + std::string(120, 'g') + std::string("\0", 1)) +
@@ -27,7 +27,7 @@ TEST(TapeIndexBuiltTest, HeaderKindsAndOverrides) {
       WithField(Header("big.bin", '0', 0), field::kSize, base256_size) +
       Padded(std::string(600, 'b')) + Extension('x', PaxRecord("size", "4")) +
       Header("sized", '0', 99) + Padded("wxyz") + Header("old-folder/", '\0', 0) +
-      Header("hard", '1', 0) + Header("fifo", '6', 0);
+      Header("hard", '1', 512) + Header("fifo", '6', 0);
   const TapeIndex index = Index(Archive(blocks));
   EXPECT_EQ(index.end, TapeEnd::kClean) << index.damage;
   ASSERT_EQ(index.backups.size(), 1u);
@@ -111,6 +111,10 @@ TEST(TapeIndexBuiltTest, ZeroBlocksBelongToTheArchiveBefore) {
 TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
   const std::string good = Archive(File("GOOD", "g"));
   const std::string base256_huge("\xc0\0\0\0\0\0\0\0\0\0\0\0", 12);
+  const auto corrupted = [](std::string blocks) {
+    blocks[0] = 'X';  // after the checksum was made
+    return blocks;
+  };
   std::string sparse = WithField(Header("sparse", 'S', 0), field::kGnuSparseExtended, "\1");
   const struct {
     std::string tape;
@@ -131,7 +135,7 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
       {good + File("A", "a").substr(0, 700), TapeEnd::kDamaged, 1, "cut off inside A"},
       {good + File("A", "a") + Zeros(kBlockSize) + File("B", "b"), TapeEnd::kDamaged, 1,
        "a lone zero block after A"},
-      {File("A", "a") + File("B", "b").replace(0, 1, "X"), TapeEnd::kDamaged, 0,
+      {File("A", "a") + corrupted(File("B", "b")), TapeEnd::kDamaged, 0,
        "a damaged header after A"},
       {Archive(WithField(Header("A", '0', 0), field::kSize, "12x")), TapeEnd::kDamaged, 0,
        "a damaged header at the start of an archive"},
@@ -146,6 +150,16 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
        "an oversized extended header"},
       {Header("x", 'x', 1024 * 1024) + Zeros(kBlockSize), TapeEnd::kDamaged, 0,
        "cut off inside an extended header"},
+      // Endless extended headers for one member, or for the archive, add up to the same limit.
+      {Archive(Extension('x', Padded(PaxRecord("a", std::string(600'000, 'a')))) +
+               Extension('x', Padded(PaxRecord("b", std::string(600'000, 'b')))) + File("A", "a")),
+       TapeEnd::kDamaged, 0, "an oversized extended header"},
+      {Archive(Extension('g', PaxRecord("a", std::string(600'000, 'a'))) + File("A", "a") +
+               Extension('g', PaxRecord("b", std::string(600'000, 'b'))) + File("B", "b")),
+       TapeEnd::kDamaged, 0, "an oversized extended header after A"},
+      {Archive(Extension('L', std::string(600'000, 'a')) + File("A", "a") +
+               Extension('L', std::string(600'000, 'b')) + File("B", "b")),
+       TapeEnd::kClean, 1, ""},
       {Archive(Extension('x', "5 path=abc\n") + File("A", "a")), TapeEnd::kDamaged, 0,
        "a damaged extended header"},
       {Archive(Extension('x', PaxRecord("size", "1x")) + File("A", "a")), TapeEnd::kDamaged, 0,
@@ -163,7 +177,9 @@ TEST(TapeIndexBuiltTest, DamageAndHostileInput) {
     EXPECT_EQ(index.end, c.end) << i << " " << index.damage;
     EXPECT_EQ(index.backups.size(), c.backups) << i;
     EXPECT_EQ(index.damage.substr(0, c.damage.size()), c.damage) << i;
-    EXPECT_EQ(index.complete_end, c.backups == 1 ? good.size() : 0u) << i;
+    if (c.end != TapeEnd::kClean) {
+      EXPECT_EQ(index.complete_end, c.backups == 1 ? good.size() : 0u) << i;
+    }
   }
 }
 

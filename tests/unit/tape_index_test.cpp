@@ -112,13 +112,7 @@ TEST_F(TapeIndexTest, EveryWriterMembersLabelsAndData) {
     std::map<std::string, std::string> data;
     // A source that hands out a few bytes at a time reads the same as one that fills the buffer.
     StringSource source(tape, 7);
-    const TapeIndex index =
-        IndexTape(source, [&](std::size_t, const Backup&, const Member& member, MemberData& read) {
-          char buffer[1000];
-          for (std::size_t got; (got = read.Read(buffer, sizeof buffer)) > 0;) {
-            data[member.name].append(buffer, got);
-          }
-        });
+    const TapeIndex index = IndexTape(source, testing::CollectData(data, 1000));
     EXPECT_EQ(index.end, TapeEnd::kClean) << index.damage;
     ASSERT_EQ(index.backups.size(), 1u);
     const Backup& backup = index.backups[0];

@@ -84,6 +84,11 @@ TEST(TarFieldsTest, PaxRecords) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ParsePaxRecords(text), expected) << ::testing::PrintToString(text);
   }
+  // Records as the writer makes them, across lengths of one, two and three digits.
+  for (std::size_t size = 0; size < 1000; size += 7) {
+    const std::string value(size, 'v');
+    EXPECT_EQ(ParsePaxRecords(PaxRecord("k", value)), (Records{{"k", value}})) << size;
+  }
 }
 
 TEST(TarFieldsTest, PaxNumbers) {
@@ -99,6 +104,10 @@ TEST(TarFieldsTest, PaxNumbers) {
     ASSERT_TRUE(time) << text;
     EXPECT_EQ(time->seconds, seconds) << text;
     EXPECT_EQ(time->nanoseconds, nanoseconds) << text;
+    const auto again = ParsePaxTime(FormatPaxTime(*time));  // what the writer stores
+    ASSERT_TRUE(again) << FormatPaxTime(*time);
+    EXPECT_EQ(again->seconds, seconds) << text;
+    EXPECT_EQ(again->nanoseconds, nanoseconds) << text;
   }
   for (const char* bad : {"", "-", "1.", ".5", "1.5x", "1e9", "+1", "99999999999999999999"}) {
     EXPECT_FALSE(ParsePaxTime(bad)) << bad;

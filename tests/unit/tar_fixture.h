@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "tape/archive/pax_records.h"
 #include "tape/archive/tape_index.h"
 #include "tape/archive/tar_block.h"
 
@@ -36,6 +37,16 @@ inline TapeIndex Index(const std::string& tape, const MemberVisitor& visit = {})
   return IndexTape(source, visit);
 }
 
+// A visitor that reads every member's data, `chunk` bytes at a time, into `data` by name.
+inline MemberVisitor CollectData(std::map<std::string, std::string>& data, std::size_t chunk) {
+  return [&data, chunk](std::size_t, const Backup&, const Member& member, MemberData& read) {
+    std::string buffer(chunk, '\0');
+    for (std::size_t got; (got = read.Read(buffer.data(), chunk)) > 0;) {
+      data[member.name].append(buffer, 0, got);
+    }
+  };
+}
+
 inline std::string Zeros(std::size_t size) {
   return std::string(size, '\0');
 }
@@ -53,20 +64,15 @@ inline std::string EndOfArchive(std::size_t archive_size) {
 }
 
 inline std::string Octal(std::uint64_t value, std::size_t length) {
-  std::string digits(length - 1, '0');
-  for (std::size_t i = digits.size(); i-- > 0 && value > 0; value >>= 3) {
-    digits[i] = static_cast<char>('0' + (value & 7));
-  }
-  return digits + '\0';
+  std::string field(length, '\0');
+  PutOctal(field.data(), {0, length}, value);
+  return field;
 }
 
 // A block with `bytes` written into field `f`, its checksum made right again.
 inline std::string WithField(std::string block, Field f, std::string_view bytes) {
-  std::fill_n(block.begin() + static_cast<std::ptrdiff_t>(f.offset), f.length, '\0');
-  block.replace(f.offset, std::min(bytes.size(), f.length), bytes.substr(0, f.length));
-  char checksum[8];
-  std::snprintf(checksum, sizeof checksum, "%06o", ComputeChecksum(block.data()));
-  block.replace(field::kChecksum.offset, 8, std::string(checksum, 6) + '\0' + ' ');
+  PutField(block.data(), f, bytes);
+  PutChecksum(block.data());
   return block;
 }
 
@@ -92,14 +98,6 @@ inline std::string File(std::string_view name, const std::string& data) {
 // An extended header of `type` ('x', 'g', 'L' or 'K') with `data` as it is stored.
 inline std::string Extension(char type, const std::string& data) {
   return Header("././@Extension", type, data.size()) + Padded(data);
-}
-
-// One record "LENGTH KEY=VALUE\n", its length counting itself.
-inline std::string PaxRecord(const std::string& key, const std::string& value) {
-  const std::size_t rest = key.size() + value.size() + 3;
-  std::size_t length = rest + 1;
-  while (std::to_string(length).size() + rest != length) ++length;
-  return std::to_string(length) + " " + key + "=" + value + "\n";
 }
 
 }  // namespace tapefront::tape::archive::testing

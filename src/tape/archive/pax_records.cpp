@@ -77,4 +77,25 @@ std::optional<PaxTime> ParsePaxTime(std::string_view text) {
   return time;
 }
 
+std::string PaxRecord(std::string_view key, std::string_view value) {
+  const std::size_t rest = key.size() + value.size() + 3;  // blank, '=' and newline
+  std::size_t length = rest + 1;
+  while (std::to_string(length).size() + rest != length) ++length;
+  std::string record = std::to_string(length) + ' ';
+  record.append(key).append(1, '=').append(value).append(1, '\n');
+  return record;
+}
+
+std::string FormatPaxTime(const PaxTime& time) {
+  if (time.nanoseconds == 0) return std::to_string(time.seconds);
+  // Before 1970 the fraction counts back: 2 seconds before and 0.75 forward is -1.25.
+  const bool negative = time.seconds < 0;
+  const std::int64_t whole = negative ? -(time.seconds + 1) : time.seconds;
+  const std::uint32_t fraction = negative ? 1'000'000'000 - time.nanoseconds : time.nanoseconds;
+  const std::string digits = std::to_string(fraction);
+  std::string text = negative ? "-" : "";
+  text.append(std::to_string(whole)).append(1, '.').append(9 - digits.size(), '0').append(digits);
+  return text;
+}
+
 }  // namespace tapefront::tape::archive

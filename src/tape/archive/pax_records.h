@@ -27,4 +27,9 @@ struct PaxTime {
 // A time: optional '-', decimal seconds, optional '.' and fraction digits (past 9 ignored).
 std::optional<PaxTime> ParsePaxTime(std::string_view text);
 
+// One record as writers store it, its length counting itself.
+std::string PaxRecord(std::string_view key, std::string_view value);
+// A time as ParsePaxTime reads it, with nine fraction digits when there is a fraction.
+std::string FormatPaxTime(const PaxTime& time);
+
 }  // namespace tapefront::tape::archive

@@ -11,7 +11,8 @@
 namespace tapefront::tape::archive {
 namespace {
 
-// Long names and extended headers above this are hostile, not names.
+// Long names and extended headers above this, for one member or for one archive's global
+// records, are hostile, not names: memory stays within the input's size and this per member.
 constexpr std::uint64_t kMaxExtensionSize = 1024 * 1024;
 
 std::uint64_t Padding(std::uint64_t size) {
@@ -48,6 +49,7 @@ struct Pending {
   std::map<std::string, std::string> records;
   std::optional<std::string> long_name;
   std::optional<std::string> long_link;
+  std::uint64_t bytes = 0;  // of all these headers' data
 };
 
 // Stops the walk of one archive; the message goes into the index's damage.
@@ -135,6 +137,7 @@ class Walker {
   // Reads the archive whose first block is in block_, up to and with its two zero blocks.
   void ReadArchive(Backup& backup) {
     Pending pending;
+    std::uint64_t global_bytes = 0;
     for (;;) {
       const Block block(block_.data());
       const std::uint64_t header_offset = reader_.offset() - kBlockSize;
@@ -149,7 +152,7 @@ class Walker {
       const char type = block.Type();
       if (type == 'x' || type == 'g' || type == 'L' || type == 'K') {
         if (!pending.header_offset && type != 'g') pending.header_offset = header_offset;
-        ReadExtension(block, backup, pending);
+        ReadExtension(block, backup, pending, type == 'g' ? global_bytes : pending.bytes);
       } else if (type == 'V') {
         if (!backup.label) {
           backup.label = block.Text(field::kName);
@@ -177,21 +180,41 @@ class Walker {
     return pending.long_name;
   }
 
+  // A field's value, or the damage of a header that does not hold one.
+  template <typename T>
+  T Valid(const std::optional<T>& value, const Backup& backup,
+          const char* what = "a damaged header ") const {
+    if (!value) throw Damage{what + Where(backup)};
+    return *value;
+  }
   template <typename T>
   T Number(const std::optional<T>& value, const Backup& backup) const {
-    if (!value) throw Damage{"a damaged header " + Where(backup)};
-    return *value;
+    return Valid(value, backup);
+  }
+  template <typename T>
+  T Record(const std::optional<T>& value, const Backup& backup) const {
+    return Valid(value, backup, "a damaged extended header ");
   }
 
   // The data of an x, g, L or K header, which describes the member after it or the archive.
-  void ReadExtension(const Block& block, Backup& backup, Pending& pending) {
+  // `total` counts the bytes of the headers that add up with this one.
+  void ReadExtension(const Block& block, Backup& backup, Pending& pending, std::uint64_t& total) {
     const std::uint64_t size = Number(block.Unsigned(field::kSize), backup);
-    if (size > kMaxExtensionSize) throw Damage{"an oversized extended header " + Where(backup)};
-    std::string data(static_cast<std::size_t>(size), '\0');
-    if (reader_.Read(data.data(), data.size()) < data.size() ||
-        reader_.Skip(Padding(size)) < Padding(size)) {
-      throw Damage{"cut off inside an extended header " + Where(backup)};
+    if (size > kMaxExtensionSize - total) {
+      throw Damage{"an oversized extended header " + Where(backup)};
     }
+    total += size;
+    const auto cut_off = [&] {
+      return Damage{"cut off inside an extended header " + Where(backup)};
+    };
+    // Grown as the bytes come, so that a size the input does not hold costs nothing.
+    std::string data;
+    while (data.size() < size) {
+      const std::size_t had = data.size();
+      data.resize(had + std::min<std::size_t>(size - had, 64 * 1024));
+      if (reader_.Read(data.data() + had, data.size() - had) < data.size() - had) throw cut_off();
+    }
+    if (reader_.Skip(Padding(size)) < Padding(size)) throw cut_off();
     const char type = block.Type();
     if (type == 'L') {
       pending.long_name = UpToNul(data);
@@ -233,12 +256,6 @@ class Walker {
     }
   }
 
-  template <typename T>
-  T Record(const std::optional<T>& value, const Backup& backup) const {
-    if (!value) throw Damage{"a damaged extended header " + Where(backup)};
-    return *value;
-  }
-
   std::string NameOf(const Block& block, const Pending& pending) const {
     if (pending.long_name) return *pending.long_name;
     const std::string name = block.Text(field::kName);
@@ -260,6 +277,8 @@ class Walker {
     ApplyRecords(pending.records, member, backup);
     member.records = std::move(pending.records);
     member.name = WithoutTrailingSlashes(std::move(member.name));
+    // GNU tar, which writes the tapes, stores no data after these whatever their size says.
+    if (block.Type() == '1' || block.Type() == '5') member.size = 0;
     if (block.Type() == 'S') SkipSparseMap(block, member);
     member.data_offset = reader_.offset();
 

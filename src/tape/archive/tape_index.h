@@ -13,7 +13,8 @@
 namespace tapefront::tape::archive {
 
 // Bytes in order from a tape file or device. Read fills up to `size` bytes and returns how many;
-// 0 means the end. It throws (the caller's own failure type) on a read error.
+// 0 means the end. It throws (the caller's own failure type) on a read error. The reader asks for
+// 64 KiB at a time, more than a tape record, and never again after a 0 (on a tape, a file mark).
 class ByteSource {
  public:
   virtual ~ByteSource() = default;

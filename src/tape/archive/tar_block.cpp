@@ -1,6 +1,7 @@
 #include "tape/archive/tar_block.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tapefront::tape::archive {
@@ -101,6 +102,30 @@ bool Block::HasValidChecksum() const {
   const auto value = static_cast<std::int64_t>(*stored);
   return value == SumWithBlankChecksum<unsigned char>(data_) ||
          value == SumWithBlankChecksum<signed char>(data_);
+}
+
+void PutField(char* block, Field f, std::string_view bytes) {
+  const std::size_t size = std::min(bytes.size(), f.length);
+  std::memcpy(block + f.offset, bytes.data(), size);
+  std::memset(block + f.offset + size, 0, f.length - size);
+}
+
+bool FitsOctal(std::uint64_t value, Field f) {
+  return (value >> (3 * (f.length - 1))) == 0;
+}
+
+void PutOctal(char* block, Field f, std::uint64_t value) {
+  std::string digits(f.length - 1, '0');
+  for (std::size_t i = digits.size(); i-- > 0; value >>= 3) {
+    digits[i] = static_cast<char>('0' + (value & 7));
+  }
+  PutField(block, f, digits);
+}
+
+void PutChecksum(char* block) {
+  // Six digits, a NUL and a blank, as GNU tar writes it.
+  PutOctal(block, {field::kChecksum.offset, 7}, ComputeChecksum(block));
+  block[field::kChecksum.offset + 7] = ' ';
 }
 
 }  // namespace tapefront::tape::archive

@@ -30,6 +30,8 @@ inline constexpr Field kLinkName{157, 100};
 inline constexpr Field kMagic{257, 8};  // "ustar\0" "00" (POSIX) or "ustar  \0" (GNU)
 inline constexpr Field kUserName{265, 32};
 inline constexpr Field kGroupName{297, 32};
+inline constexpr Field kDeviceMajor{329, 8};
+inline constexpr Field kDeviceMinor{337, 8};
 inline constexpr Field kPrefix{345, 155};  // POSIX only; GNU keeps other fields there
 inline constexpr Field kGnuSparseExtended{482, 1};
 inline constexpr Field kSparseBlockExtended{504, 1};  // in the blocks that continue a sparse map
@@ -65,5 +67,12 @@ class Block {
 
 // The checksum of a block as writers store it: every byte summed, the checksum field as blanks.
 std::uint32_t ComputeChecksum(const char* block);
+
+// Writing a header block: `bytes` into field `f` (cut to it, the rest NUL); a number as octal
+// digits and a NUL, when it fits; and the checksum, once every other field is in place.
+void PutField(char* block, Field f, std::string_view bytes);
+bool FitsOctal(std::uint64_t value, Field f);
+void PutOctal(char* block, Field f, std::uint64_t value);
+void PutChecksum(char* block);
 
 }  // namespace tapefront::tape::archive
