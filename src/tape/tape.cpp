@@ -81,8 +81,7 @@ std::vector<std::string> TarOptions(const std::string& tar, const std::string& a
   std::vector<std::string> argv = {
       tar, "--create", "--verbose",
       // The names in one buffered stream, not a write per name.
-      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=/dev/stdout",
-      "--force-local",
+      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=/dev/stdout", "--force-local",
       "--format=posix", "--pax-option=delete=atime,delete=ctime",
       "--pax-option=exthdr.name=%d/PaxHeaders/%f", "--pax-option=globexthdr.name=GlobalHead.%n",
       "--sort=name", "--quoting-style=literal", "--file=" + archive, "--label=" + label};
