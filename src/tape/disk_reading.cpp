@@ -1,6 +1,7 @@
 // mcopy watched through the staging folder as it fills; mattrib and mlabel afterwards.
 #include "tape/disk_reading.h"
 
+#include <algorithm>
 #include <map>
 #include <system_error>
 
@@ -49,7 +50,16 @@ class StagingWatch {
   Ticker ticker_;  // last: it stops before what it uses goes
 };
 
+// What mtools says of a folder without an entry.
+constexpr std::string_view kNotFound = "\" not found";
+
 }  // namespace
+
+bool NothingFound(const ToolOutput& ran) {
+  return ran.status == 1 && std::any_of(ran.lines.begin(), ran.lines.end(), [](const auto& line) {
+           return line.find(kNotFound) != std::string::npos;
+         });
+}
 
 FileSizes ReadDiskShowingProgress(const Arguments& arguments, const fs::path& staging,
                                   std::uintmax_t needed) {
@@ -63,9 +73,9 @@ DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging)
   DiskDetails details;
   details.source = SourceWords(arguments);
   details.recorded = true;
-  const std::vector<std::string> listed =
-      RunMtools({RequireTool("mattrib", "mtools"), "-/", folder}, arguments.drive);
-  for (auto& [name, letters] : ParseAttributeListing(listed, folder)) {
+  const ToolOutput listed = RunTool({RequireTool("mattrib", "mtools"), "-/", folder});
+  if (!NothingFound(listed)) CheckMtools(listed, arguments.drive);
+  for (auto& [name, letters] : ParseAttributeListing(listed.lines, folder)) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(staging / name, error)))
       details.attributes[name] = std::move(letters);
@@ -76,15 +86,14 @@ DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging)
   return details;
 }
 
-FileSizes ReadWholeDisk(const Arguments& arguments, const fs::path& staging) {
-  DiskDirectory directory;
-  const FileSizes chosen = ListDisk(arguments, directory);
-  std::uintmax_t needed = 0;
-  for (const auto& file : chosen) needed += file.second;
-  const FileSizes staged = ReadDiskShowingProgress(arguments, staging, needed);
-  const DiskCheck check = CheckStaged(directory, chosen, staged, arguments.subfolders);
-  if (!check.whole()) throw Failure{DescribeUnread(arguments.drive, check, false)};
-  return staged;
+FileSizes ReadDiskToCompare(const Arguments& arguments, const fs::path& staging,
+                            std::uintmax_t expected) {
+  try {
+    return ReadDiskShowingProgress(arguments, staging, expected);
+  } catch (const Failure& failure) {
+    if (failure.message.find(kNotFound) == std::string::npos) throw;
+    return {};  // no file at all: each file of the backup is missing on the disk
+  }
 }
 
 std::string MtoolsFolder(char drive, const std::string& folder) {

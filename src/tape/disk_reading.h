@@ -21,12 +21,16 @@ FileSizes ReadDiskShowingProgress(const Arguments& arguments, const std::filesys
 // The attributes of what `staging` holds, the disk's label, and what `arguments` took.
 DiskDetails ReadDiskDetails(const Arguments& arguments, const std::filesystem::path& staging);
 
-// The disk read as BACKUP reads it, and whole, or a failure that names what could not be read.
-FileSizes ReadWholeDisk(const Arguments& arguments, const std::filesystem::path& staging);
+// The disk read as BACKUP reads it, to be compared with a backup of `expected` bytes. No listing
+// first: a file read short differs from the backup in its size, and an empty disk gives nothing.
+FileSizes ReadDiskToCompare(const Arguments& arguments, const std::filesystem::path& staging,
+                            std::uintmax_t expected);
 
 // "A:/DOCS/" for `folder` "DOCS" on drive A, as mtools names it.
 std::string MtoolsFolder(char drive, const std::string& folder);
 
+// Whether an mtools program failed only because the folder holds no entry.
+bool NothingFound(const ToolOutput& ran);
 // Throws the failure explained when an mtools program on `drive` failed or was interrupted.
 void CheckMtools(const ToolOutput& ran, char drive);
 // Runs an mtools program on the disk in `drive` and gives its lines; a failure explained.

@@ -50,8 +50,7 @@ std::vector<std::string> AttributeSwitches(const std::string& letters) {
 DriveContents ReadDriveContents(char drive) {
   const std::string root = MtoolsFolder(drive, "");
   const ToolOutput listed = RunTool({RequireTool("mdir", "mtools"), "-/", "-a", "-b", root});
-  const bool empty = listed.status == 1 && listed.lines.size() == 1 &&
-                     listed.lines.front().find("\" not found") != std::string::npos;
+  const bool empty = NothingFound(listed);
   if (!empty) CheckMtools(listed, drive);
   DriveContents contents;
   for (const std::string& line : empty ? std::vector<std::string>{} : listed.lines) {

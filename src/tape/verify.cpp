@@ -66,15 +66,7 @@ void Verify(const Arguments& arguments) {
 
   StagingFolder staging;
   const Arguments reading = ReadingArguments(arguments.drive, kept);
-  FileSizes staged;
-  try {
-    staged = ReadWholeDisk(reading, staging.path());
-  } catch (const Failure& failure) {
-    // ListDisk's words are a backup's; an empty disk differs from the backup in every file.
-    if (failure.message.rfind("No file on drive", 0) != 0) throw;
-    throw Failure{"No file on " + disk_name + " matches " + SourceWords(reading) +
-                  ": it holds none of backup " + std::to_string(chosen.number) + "'s files."};
-  }
+  const FileSizes staged = ReadDiskToCompare(reading, staging.path(), chosen.backup.bytes);
   const DiskDetails found = ReadDiskDetails(reading, staging.path());
   std::set<std::string> on_disk;  // files and folders not yet met in the backup
   for (const auto& entry : fs::recursive_directory_iterator(staging.path()))

@@ -340,6 +340,12 @@ TEST_F(TapeRestoreTest, VerifyNamesEachDifference) {
         "the disk's label: OTHER, in the backup MY DISK", "differ in 7 places (listed above)"}) {
     EXPECT_TRUE(Says(verified.output, said)) << said << "\n" << verified.output;
   }
+  // An empty disk: every file is missing on it.
+  FreshFloppy('B');
+  const Ran empty = Tape({"VERIFY", "1", "B:"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_TRUE(Says(empty.output, "README: missing on the disk")) << empty.output;
+  EXPECT_TRUE(Says(empty.output, "differ in 12 places")) << empty.output;
 }
 
 // Backups written before the attributes were kept: GNU format, the label in a volume header.
