@@ -348,25 +348,32 @@ TEST_F(TapeRestoreTest, VerifyNamesEachDifference) {
   EXPECT_TRUE(Says(empty.output, "differ in 12 places")) << empty.output;
 }
 
-// Backups written before the attributes were kept: GNU format, the label in a volume header.
-TEST_F(TapeRestoreTest, OldBackupsAreShownRestoredAndVerified) {
+// Backups written before the attributes were kept (GNU format, the label in a volume header),
+// and by another program ("./" before each name, no label): shown, restored and verified.
+TEST_F(TapeRestoreTest, OldAndForeignBackupsAreShownRestoredAndVerified) {
   MakeFloppy('A');
   const fs::path staging = directory / "staging";
   fs::create_directories(staging);
   ASSERT_EQ(Mtools({"mcopy", "-s", "-m", "a:/*", staging.string() + "/"}).status, 0);
-  ASSERT_EQ(RunProgram({"tar", "--create", "--format=gnu", "--label=OLD", "--file=" + tape.string(),
-                        "--directory=" + staging.string(), "--", "DOCS", "EMPTY", "MY GAMES",
-                        "ONE.TXT", "README", "SYS.BIN"})
-                .status,
-            0);
-  const Ran listed = Tape({"DIR", "1"});
-  EXPECT_NE(listed.output.find(": \"OLD\", "), npos) << listed.output;
-  EXPECT_NE(listed.output.find("      2003-02-03 04:05             3  ONE.TXT"), npos)
-      << listed.output;
-  ASSERT_EQ(Tape({"RESTORE", "1", (directory / "back").string()}).status, 0);
-  EXPECT_EQ(Tree(directory / "back"), Tree(source));
-  const Ran verified = Tape({"VERIFY", "1", "A:"});
-  EXPECT_EQ(verified.status, 0) << verified.output;
+  const std::pair<std::vector<std::string>, std::string> writers[] = {
+      {{"tar", "--create", "--format=gnu", "--label=OLD", "--file=" + tape.string(),
+        "--directory=" + staging.string(), "--", "DOCS", "EMPTY", "MY GAMES", "ONE.TXT", "README",
+        "SYS.BIN"},
+       ": \"OLD\", "},
+      {{"bsdtar", "-c", "-f", tape.string(), "-C", staging.string(), "."}, ": (no label), "},
+  };
+  for (const auto& [writer, title] : writers) {
+    ASSERT_EQ(RunProgram(writer).status, 0) << writer[0];
+    const Ran listed = Tape({"DIR", "1"});
+    EXPECT_NE(listed.output.find(title), npos) << listed.output;
+    EXPECT_NE(listed.output.find("      2003-02-03 04:05             3  ONE.TXT"), npos)
+        << listed.output;
+    fs::remove_all(directory / "back");
+    ASSERT_EQ(Tape({"RESTORE", "1", (directory / "back").string()}).status, 0);
+    EXPECT_EQ(Tree(directory / "back"), Tree(source)) << writer[0];
+    const Ran verified = Tape({"VERIFY", "1", "A:"});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+  }
 }
 
 TEST_F(TapeRestoreTest, ADamagedTapeGivesBackWhatCameBefore) {
