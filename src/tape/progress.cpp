@@ -54,7 +54,11 @@ std::string FormatProgress(std::string_view verb, std::string_view item, std::ui
     line += ' ';
     line += PadToWidth(KeepEnd(VisibleText(item), room), room);
   }
-  return line + right;
+  line += right;
+  // A terminal too narrow for the numbers gets as much of them as fits, still on one line.
+  if (room <= 0 && width > 1)
+    line.resize(std::min(line.size(), static_cast<std::size_t>(width - 1)));
+  return line;
 }
 
 ProgressLine::ProgressLine(std::string verb, std::uintmax_t total, bool shown)

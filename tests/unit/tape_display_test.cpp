@@ -74,6 +74,7 @@ TEST_F(TapeDisplayTest, ProgressLine) {
   EXPECT_NE(narrow.find("\xe4\xb8\xad.TXT"), std::string::npos);
   EXPECT_NE(narrow.find("100%"), std::string::npos);
   EXPECT_NE(FormatProgress("Verifying", "", 0, 0, 0, 80).find("100%"), std::string::npos);
+  EXPECT_EQ(FormatProgress("Reading", "A.TXT", 1, 2, 0, 20), "Reading [##########");
 }
 
 }  // namespace
