@@ -20,16 +20,6 @@ namespace {
 
 using archive::MemberType;
 
-std::string UpperCase(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-std::string FolderOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(0, slash);
-}
-
 // The attributes mcopy and mmd give what they make.
 std::string Default(MemberType type) {
   return type == MemberType::kFolder ? "" : "A";

@@ -41,11 +41,6 @@ std::string BaseName(const std::string& name) {
   return name.substr(name.rfind('/') + 1);
 }
 
-std::string FolderOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(0, slash);
-}
-
 std::string TemporaryName() {
   static std::mt19937 random{std::random_device{}()};
   char name[32];

@@ -97,9 +97,7 @@ void Restore(const Arguments& arguments) {
   if (to_drive) {
     drive_contents = ReadDriveContents(arguments.drive);
     plan = PlanRestore(chosen.backup, selection, options, [&](const std::string& name) {
-      std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      const auto there = drive_contents.entries.find(upper);
+      const auto there = drive_contents.entries.find(UpperCase(name));
       return there == drive_contents.entries.end() ? Existing::kNothing : there->second;
     });
   } else {

@@ -26,19 +26,8 @@ std::vector<std::string> Parts(const std::string& name) {
   return parts;
 }
 
-std::string FolderOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(0, slash);
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
-}
-
-// DOS names are one name in any case.
-std::string UpperCase(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
 }
 
 bool Selected(const Selection& selection, const std::string& name, MemberType type) {
@@ -72,6 +61,16 @@ const char* Describe(Existing existing) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "" : name.substr(0, slash);
+}
+
+std::string UpperCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
 
 std::string CleanName(const std::string& name, std::string& why) {
   if (name.empty()) {

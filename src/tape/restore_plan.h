@@ -44,6 +44,11 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
                         const PlanOptions& options,
                         const std::function<Existing(const std::string& name)>& look);
 
+// The folder part of a clean name ("" at the root), and the name in upper case, as DOS compares
+// names.
+std::string FolderOf(const std::string& name);
+std::string UpperCase(std::string name);
+
 // `name` relative and clean, or empty when it must be refused (`why` then says why); "." and
 // "./" give "." (the backup's own root).
 std::string CleanName(const std::string& name, std::string& why);
