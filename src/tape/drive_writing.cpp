@@ -35,6 +35,15 @@ std::vector<std::string> AttributeSwitches(const std::string& letters) {
   return switches;
 }
 
+// Runs an mtools program that writes to the disk; a failure says what stays on it.
+void WriteWith(const std::vector<std::string>& argv, char drive) {
+  const ToolOutput ran = RunTool(argv);
+  if (ran.status == 0 && EndingSignal() == 0) return;
+  const std::string said = ran.lines.empty() ? "no message" : ran.lines.front();
+  throw Failure{"Writing to drive " + std::string(1, drive) + ": failed (" + said +
+                "); what was restored before stays on the disk."};
+}
+
 }  // namespace
 
 DriveContents ReadDriveContents(char drive) {
@@ -82,7 +91,7 @@ void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
         [&](const std::string& a, const std::string& b) { return depth(a) < depth(b); });
     std::vector<std::string> mmd = {RequireTool("mmd", "mtools")};
     for (const std::string& folder : folders) mmd.push_back(root + folder);
-    RunMtools(mmd, drive);
+    WriteWith(mmd, drive);
   }
   {
     // mcopy says nothing while it writes: the line moves a folder at a time.
@@ -105,7 +114,7 @@ void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
       if (overwrite) mcopy.insert(mcopy.end(), {"-D", "o"});
       mcopy.insert(mcopy.end(), files.begin(), files.end());
       mcopy.push_back(root + (folder.empty() ? "" : folder + "/"));
-      RunMtools(mcopy, drive);
+      WriteWith(mcopy, drive);
       ++writing;
     }
   }
@@ -113,10 +122,10 @@ void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
     std::vector<std::string> mattrib = {RequireTool("mattrib", "mtools")};
     for (std::string& on_off : AttributeSwitches(letters)) mattrib.push_back(on_off);
     mattrib.insert(mattrib.end(), names.begin(), names.end());
-    RunMtools(mattrib, drive);
+    WriteWith(mattrib, drive);
   }
   if (details.volume_label && (!before.label || overwrite) && before.label != details.volume_label)
-    RunMtools(
+    WriteWith(
         {RequireTool("mlabel", "mtools"), std::string(1, drive) + ":" + *details.volume_label},
         drive);
 }
