@@ -60,6 +60,7 @@ void WritePlan(const Tape& tape, const ChosenBackup& chosen, const RestorePlan& 
   }
   ProgressLine progress("Restoring", total);
   std::uintmax_t done = 0;
+  std::size_t written = 0;
   ReadBackupData(tape, chosen, [&](const archive::Member& member, archive::MemberData& data) {
     const auto planned = by_offset.find(member.header_offset);
     // The same member as checked, or nothing: a tape changed since is not trusted either.
@@ -67,6 +68,7 @@ void WritePlan(const Tape& tape, const ChosenBackup& chosen, const RestorePlan& 
         planned->second->member.type != member.type || planned->second->member.link != member.link)
       return;
     const PlannedEntry& entry = *planned->second;
+    ++written;
     const std::string shown = DosPath(VisibleText(entry.name));
     writer.Write(entry, data, [&](std::uint64_t bytes) { progress.Update(shown, done + bytes); });
     if (entry.member.type == archive::MemberType::kFile) {
@@ -79,6 +81,10 @@ void WritePlan(const Tape& tape, const ChosenBackup& chosen, const RestorePlan& 
     }
   });
   writer.Finish();
+  if (written != plan.entries.size()) {
+    throw Failure{"The tape changed while it was read: " + std::to_string(written) + " of the " +
+                  std::to_string(plan.entries.size()) + " members checked were restored."};
+  }
 }
 
 }  // namespace
