@@ -67,7 +67,9 @@ void Verify(const Arguments& arguments) {
   StagingFolder staging;
   const Arguments reading = ReadingArguments(arguments.drive, kept);
   const FileSizes staged = ReadDiskToCompare(reading, staging.path(), chosen.backup.bytes);
-  const DiskDetails found = ReadDiskDetails(reading, staging.path());
+  // A backup that kept no attributes and no label has none to compare.
+  const DiskDetails found =
+      kept.recorded ? ReadDiskDetails(reading, staging.path()) : DiskDetails{};
   std::set<std::string> on_disk;  // files and folders not yet met in the backup
   for (const auto& entry : fs::recursive_directory_iterator(staging.path()))
     on_disk.insert(entry.path().lexically_relative(staging.path()).string());
