@@ -58,6 +58,10 @@ void CheckIndex(const archive::TapeIndex& index, std::string_view tape) {
     Check(files == backup.files && bytes == backup.bytes, "files and bytes added up");
   }
   Check(index.complete_end == next, "complete end after the last backup");
+  Check(!index.damaged ||
+            (index.end == TapeEnd::kDamaged && index.damaged->start == next &&
+             index.damaged->start < index.damaged->end && index.damaged->end <= tape.size()),
+        "the damaged archive after the complete ones");
 }
 
 }  // namespace

@@ -211,6 +211,15 @@ TEST_F(TapeIndexTest, CutOffArchives) {
     EXPECT_EQ(index.damage.substr(0, damage.size()), damage) << index.damage;
     ASSERT_EQ(index.backups.size(), 1u);
     EXPECT_EQ(index.complete_end, first.size());
+    // The cut archive as far as it goes: its label once read, its members up to the cut.
+    ASSERT_TRUE(index.damaged);
+    EXPECT_EQ(index.damaged->start, first.size());
+    EXPECT_EQ(index.damaged->end, at);
+    EXPECT_EQ(index.damaged->label, at >= cut.start + 1024 ? cut.label : std::nullopt);
+    ASSERT_LE(index.damaged->members.size(), cut.members.size());
+    for (std::size_t i = 0; i < index.damaged->members.size(); ++i) {
+      EXPECT_EQ(index.damaged->members[i].name, cut.members[i].name);
+    }
   }
   // Cut in the record's padding after its end, the archive is complete up to the cut.
   for (const std::uint64_t at : {archive_end + 1024, archive_end + 1536}) {
@@ -232,6 +241,7 @@ TEST_F(TapeIndexTest, PlainTextBeforeOrAfterAnArchive) {
   EXPECT_EQ(after.end, TapeEnd::kDamaged);
   EXPECT_EQ(after.damage, "garbage after the last complete archive");
   EXPECT_EQ(after.complete_end, archive.size());
+  EXPECT_FALSE(after.damaged);  // no archive was begun
 }
 
 }  // namespace

@@ -88,6 +88,18 @@ TEST(TarWriterTest, NoLabelAndNoEntriesIsAnEmptyArchive) {
   EXPECT_EQ(sink.text, std::string(kRecordSize, '\0'));
 }
 
+TEST(TarWriterTest, OnlyPlainRelativeNames) {
+  const std::string names[] = {"",    "/ETC/PASSWD", "A/../../B", "..",
+                               "./A", "A//B",        "A/",        std::string("A\0B", 3)};
+  for (const std::string& name : names) {
+    StringSink sink;
+    MemoryFiles files(std::map<std::string, std::string>{{name, ""}});
+    EXPECT_THROW(WriteArchive(sink, std::nullopt, {{name, false, 0, 0, 0, 0644}}, files),
+                 std::invalid_argument)
+        << ::testing::PrintToString(name);
+  }
+}
+
 TEST(TarWriterTest, AFileThatShrinksStopsTheArchive) {
   const std::vector<ArchiveEntry> entries = {{"A.TXT", false, 10, 1'600'000'000, 0, 0644}};
   StringSink sink;

@@ -100,6 +100,8 @@ class Walker {
       } catch (const Damage& damage) {
         index_.end = TapeEnd::kDamaged;
         index_.damage = damage.message;
+        backup.end = reader_.offset();
+        index_.damaged = std::move(backup);
         return std::move(index_);
       }
       do {
@@ -109,6 +111,11 @@ class Walker {
       index_.complete_end = backup.end;
       index_.backups.push_back(std::move(backup));
       if (got == Got::kEnd) return std::move(index_);
+      if (got == Got::kPartial) {
+        index_.damaged.emplace();
+        index_.damaged->start = index_.complete_end;
+        index_.damaged->end = reader_.offset();
+      }
       if (got != Got::kHeader) {
         index_.end = TapeEnd::kDamaged;
         index_.damage = got == Got::kPartial ? "cut off at the start of an archive"

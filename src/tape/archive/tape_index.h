@@ -25,11 +25,12 @@ enum class MemberType { kFile, kFolder, kSymlink, kHardLink, kOther };
 
 struct Member {
   std::string name;  // as stored (pax path, GNU long name or ustar prefix+name), no trailing '/'
+                     // and up to a NUL; outside input: it may be absolute or hold ".." parts
   MemberType type = MemberType::kOther;
   std::uint64_t size = 0;  // of its data on the tape
   std::int64_t mtime = 0;  // seconds since 1970 UTC
   std::uint32_t mtime_nanoseconds = 0;
-  std::uint32_t mode = 0;
+  std::uint32_t mode = 0;                      // permission bits (07777)
   std::string link;                            // a link's target
   std::map<std::string, std::string> records;  // this member's own pax records (type 'x')
   std::uint64_t header_offset = 0;  // first header block (x/L/K included), from the tape's start
@@ -55,6 +56,9 @@ struct TapeIndex {
   TapeEnd end = TapeEnd::kClean;   // empty input is kClean with no backups
   std::string damage;              // in words, what stands past complete_end when not kClean
                                    // ("cut off inside SOME/FILE.TXT", "not a tar archive", ...)
+  // The archive the damage is in, as far as it was read: its end is where reading stopped, its
+  // last member may be the one cut off. None for garbage or a tape that is not an archive.
+  std::optional<Backup> damaged;
 };
 
 // A member's data as it is read; Read returns 0 at its end.
@@ -65,7 +69,8 @@ class MemberData {
 };
 
 // Called for each member of each archive as the reader reaches it (backup = the archive being
-// read, its members so far). The visitor may read the data; what it leaves unread is skipped.
+// read, its members so far, this one last). The visitor may read the data; what it leaves unread
+// is skipped. Data cut off ends early. Members of the archive found damaged are visited too.
 using MemberVisitor = std::function<void(std::size_t backup_number, const Backup& backup,
                                          const Member& member, MemberData& data)>;
 
@@ -73,7 +78,9 @@ using MemberVisitor = std::function<void(std::size_t backup_number, const Backup
 // zero blocks after it (record padding, 10240-byte records) belong to it; a following non-zero
 // block starts the next archive. Truncation, a bad checksum or garbage stop the walk: what came
 // before stays in `backups`, the rest is described by `end`/`damage`. Hostile input (huge sizes,
-// endless long names, malformed pax records) never crashes or exhausts memory.
+// endless long names, malformed pax records) never crashes or exhausts memory. Zero blocks at the
+// tape's start are an empty archive, as tar writes one with no files; hard links and folders
+// carry no data whatever their size field says, as GNU tar reads them.
 TapeIndex IndexTape(ByteSource& source, const MemberVisitor& visit = {});
 
 }  // namespace tapefront::tape::archive

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "tape/archive/pax_records.h"
 #include "tape/archive/tar_block.h"
@@ -131,7 +132,22 @@ void WriteData(RecordWriter& out, const ArchiveEntry& entry, FileSource& files) 
   out.PadBlock();
 }
 
+// Relative, without empty, "." or ".." parts and without NUL: what any reader restores as named.
+bool IsPlainRelativeName(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part = std::string_view(name).substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
 void WriteEntry(RecordWriter& out, const ArchiveEntry& entry, FileSource& files) {
+  if (!IsPlainRelativeName(entry.name)) {
+    throw std::invalid_argument("not a plain relative name: " + entry.name);
+  }
   const std::string stored = entry.folder ? entry.name + "/" : entry.name;
   const std::uint64_t size = entry.folder ? 0 : entry.size;
   const auto ustar = UstarName(stored);

@@ -53,7 +53,8 @@ inline constexpr std::size_t kRecordSize = 10240;
 
 // Writes the entries in the order given, then the archive's end. The sink gets whole records of
 // kRecordSize bytes, as GNU tar writes them (a tape device makes each write one tape block).
-// Returns the bytes written.
+// Returns the bytes written. A name that is absolute, empty, or holds "." or ".." parts or a NUL
+// is refused with std::invalid_argument before anything of its entry is written.
 std::uint64_t WriteArchive(ByteSink& sink, const std::optional<ArchiveLabel>& label,
                            const std::vector<ArchiveEntry>& entries, FileSource& files);
 
