@@ -267,6 +267,9 @@ void BackupWriter::WriteToFile(const std::vector<std::string>& tar_argv, const f
   try {
     RunTar(tar_argv, fd, tape_, on_file);
     if (fsync(fd) != 0) throw Failure{"Syncing the backup to disk failed (" + Reason(errno) + ")"};
+    // Synced pages are clean: dropped from the cache, the read-back comes from the disk (where
+    // the advice is not taken, from the cache).
+    posix_fadvise(fd, static_cast<off_t>(start), 0, POSIX_FADV_DONTNEED);
     FileSource written(fd, start, tape_.path);
     const std::string difference = CompareWithStaged(written, staging, staged, label_);
     if (EndingSignal() != 0) throw Failure{"The backup was interrupted"};
