@@ -80,19 +80,21 @@ void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
   std::cout << "Writing to " << tape.path << (arguments.append ? " after the backups on it" : "")
             << ":" << std::endl;
   const FileSizes staged = sizes;
-  ProgressLine progress("Writing", bytes);
-  std::uintmax_t written = 0;
-  writer.Write(staging.path(), staged, [&](const std::string& name) {
-    // Only the files: tar names the label and the folders as well.
-    const auto file = sizes.find(name);
-    if (file == sizes.end()) return;
-    char line[512];
-    std::snprintf(line, sizeof line, "  %-56s %10ju", DosName(arguments.drive, name).c_str(),
-                  file->second);
-    progress.Print(line);
-    progress.Update(DosName(arguments.drive, name), written += file->second);
-    sizes.erase(file);
-  });
+  {
+    ProgressLine progress("Writing", bytes);  // gone again before the summary
+    std::uintmax_t written = 0;
+    writer.Write(staging.path(), staged, [&](const std::string& name) {
+      // Only the files: tar names the label and the folders as well.
+      const auto file = sizes.find(name);
+      if (file == sizes.end()) return;
+      char line[512];
+      std::snprintf(line, sizeof line, "  %-56s %10ju", DosName(arguments.drive, name).c_str(),
+                    file->second);
+      progress.Print(line);
+      progress.Update(DosName(arguments.drive, name), written += file->second);
+      sizes.erase(file);
+    });
+  }
   std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path << " as \""
             << arguments.label << "\" and read back." << std::endl;
 }

@@ -83,46 +83,48 @@ void Verify(const Arguments& arguments) {
         "the disk's label: " + VisibleText(found.volume_label.value_or("(none)")) +
         ", in the backup " + VisibleText(kept.volume_label.value_or("(none)")));
   }
-  ProgressLine progress("Verifying", chosen.backup.bytes);
-  std::uintmax_t done = 0;
-  ReadBackupData(tape, chosen, [&](const archive::Member& member, archive::MemberData& data) {
-    std::string why;
-    const std::string name = CleanName(member.name, why);
-    if (name == ".") return;
-    if (name.empty()) return differ(member.name, "a name no disk can hold (" + why + ")");
-    const fs::path path = staging.path() / name;
-    const bool there = on_disk.erase(name) > 0;
-    const auto compare_attributes = [&] {
-      const auto letters = [&name](const DiskDetails& details) {
-        const auto entry = details.attributes.find(name);
-        if (entry == details.attributes.end()) return std::string("unknown");
-        return entry->second.empty() ? std::string("none") : entry->second;
+  {
+    ProgressLine progress("Verifying", chosen.backup.bytes);
+    std::uintmax_t done = 0;
+    ReadBackupData(tape, chosen, [&](const archive::Member& member, archive::MemberData& data) {
+      std::string why;
+      const std::string name = CleanName(member.name, why);
+      if (name == ".") return;
+      if (name.empty()) return differ(member.name, "a name no disk can hold (" + why + ")");
+      const fs::path path = staging.path() / name;
+      const bool there = on_disk.erase(name) > 0;
+      const auto compare_attributes = [&] {
+        const auto letters = [&name](const DiskDetails& details) {
+          const auto entry = details.attributes.find(name);
+          if (entry == details.attributes.end()) return std::string("unknown");
+          return entry->second.empty() ? std::string("none") : entry->second;
+        };
+        if (kept.recorded && letters(kept) != letters(found)) {
+          differ(name, "attributes " + letters(kept) + " in the backup, " + letters(found) +
+                           " on the disk");
+        }
       };
-      if (kept.recorded && letters(kept) != letters(found)) {
-        differ(name, "attributes " + letters(kept) + " in the backup, " + letters(found) +
-                         " on the disk");
+      if (member.type == archive::MemberType::kFolder) {
+        if (!there || !fs::is_directory(path)) return differ(name, "a folder missing on the disk");
+        return compare_attributes();
       }
-    };
-    if (member.type == archive::MemberType::kFolder) {
-      if (!there || !fs::is_directory(path)) return differ(name, "a folder missing on the disk");
-      return compare_attributes();
-    }
-    if (member.type != archive::MemberType::kFile) return differ(name, "no file a disk holds");
-    progress.Update(DosPath(VisibleText(name)), done);
-    done += member.size;
-    if (!there || !fs::is_regular_file(path)) return differ(name, "missing on the disk");
-    if (fs::file_size(path) != member.size) {
-      differ(name, std::to_string(member.size) + " bytes in the backup, " +
-                       std::to_string(fs::file_size(path)) + " on the disk");
-    } else if (!SameContent(path, data)) {
-      differ(name, "its content differs");
-    }
-    if (ModifiedSeconds(path) != member.mtime) {
-      differ(name, "dated " + LocalDate(member.mtime) + " in the backup, " +
-                       LocalDate(ModifiedSeconds(path)) + " on the disk");
-    }
-    compare_attributes();
-  });
+      if (member.type != archive::MemberType::kFile) return differ(name, "no file a disk holds");
+      progress.Update(DosPath(VisibleText(name)), done);
+      done += member.size;
+      if (!there || !fs::is_regular_file(path)) return differ(name, "missing on the disk");
+      if (fs::file_size(path) != member.size) {
+        differ(name, std::to_string(member.size) + " bytes in the backup, " +
+                         std::to_string(fs::file_size(path)) + " on the disk");
+      } else if (!SameContent(path, data)) {
+        differ(name, "its content differs");
+      }
+      if (ModifiedSeconds(path) != member.mtime) {
+        differ(name, "dated " + LocalDate(member.mtime) + " in the backup, " +
+                         LocalDate(ModifiedSeconds(path)) + " on the disk");
+      }
+      compare_attributes();
+    });
+  }  // the progress line gone before the differences are listed
   for (const std::string& name : on_disk) differ(name, "on the disk, not in the backup");
   if (differences.empty()) {
     std::cout << "Backup " << chosen.number << " matches " << disk_name << ", "
