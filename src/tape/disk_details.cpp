@@ -112,11 +112,18 @@ std::map<std::string, std::string> ParseAttributeListing(const std::vector<std::
 }
 
 std::optional<std::string> ParseLabelLine(const std::vector<std::string>& lines) {
-  // " Volume label is Ab c (abbr=AB C       )": the short form follows a label in mixed case.
-  constexpr std::string_view kStart = " Volume label is ";
+  // " Volume label is Ab c (abbr=AB C       )": the short form follows a label in mixed case;
+  // mdir says " Volume in drive A is ..." the same way.
+  constexpr std::string_view kLabel = " Volume label is ", kDrive = " Volume in drive ";
   for (const std::string& line : lines) {
-    if (line.rfind(kStart, 0) != 0) continue;
-    std::string label = line.substr(kStart.size());
+    std::size_t start = std::string::npos;
+    if (line.rfind(kLabel, 0) == 0) {
+      start = kLabel.size();
+    } else if (line.rfind(kDrive, 0) == 0 && line.find(" is ", kDrive.size()) != line.npos) {
+      start = line.find(" is ", kDrive.size()) + 4;
+    }
+    if (start == std::string::npos) continue;
+    std::string label = line.substr(start);
     if (const std::size_t short_form = label.find(" (abbr="); short_form != std::string::npos)
       label.resize(short_form);
     return TrimRight(label);

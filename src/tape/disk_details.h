@@ -36,7 +36,8 @@ std::string DecodeRecordValue(const std::string& value);
 std::map<std::string, std::string> ParseAttributeListing(const std::vector<std::string>& lines,
                                                          const std::string& prefix);
 
-// The disk's label from the lines of `mlabel -s`, without its padding; none when it has none.
+// The disk's label from the lines of `mlabel -s` or the heading of `mdir`, without its padding;
+// none when it has none.
 std::optional<std::string> ParseLabelLine(const std::vector<std::string>& lines);
 
 }  // namespace tapefront::tape

@@ -68,7 +68,8 @@ FileSizes ReadDiskShowingProgress(const Arguments& arguments, const fs::path& st
   return ReadDisk(arguments, staging, needed);
 }
 
-DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging) {
+DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging,
+                            const std::optional<std::string>& label) {
   const std::string folder = MtoolsFolder(arguments.drive, arguments.folder);
   DiskDetails details;
   details.source = SourceWords(arguments);
@@ -80,10 +81,13 @@ DiskDetails ReadDiskDetails(const Arguments& arguments, const fs::path& staging)
     if (fs::exists(fs::symlink_status(staging / name, error)))
       details.attributes[name] = std::move(letters);
   }
-  details.volume_label = ParseLabelLine(
-      RunMtools({RequireTool("mlabel", "mtools"), "-s", std::string(1, arguments.drive) + ":"},
-                arguments.drive));
+  details.volume_label = label;
   return details;
+}
+
+std::optional<std::string> ReadVolumeLabel(char drive) {
+  return ParseLabelLine(
+      RunMtools({RequireTool("mlabel", "mtools"), "-s", std::string(1, drive) + ":"}, drive));
 }
 
 FileSizes ReadDiskToCompare(const Arguments& arguments, const fs::path& staging,

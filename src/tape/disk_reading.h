@@ -18,8 +18,10 @@ struct ToolOutput;
 FileSizes ReadDiskShowingProgress(const Arguments& arguments, const std::filesystem::path& staging,
                                   std::uintmax_t needed);
 
-// The attributes of what `staging` holds, the disk's label, and what `arguments` took.
-DiskDetails ReadDiskDetails(const Arguments& arguments, const std::filesystem::path& staging);
+// The attributes of what `staging` holds and what `arguments` took, with the disk's `label`.
+DiskDetails ReadDiskDetails(const Arguments& arguments, const std::filesystem::path& staging,
+                            const std::optional<std::string>& label);
+std::optional<std::string> ReadVolumeLabel(char drive);
 
 // The disk read as BACKUP reads it, to be compared with a backup of `expected` bytes. No listing
 // first: a file read short differs from the backup in its size, and an empty disk gives nothing.

@@ -60,7 +60,7 @@ DriveContents ReadDriveContents(char drive) {
     if (!name.empty())
       contents.entries[UpperCase(name)] = folder ? Existing::kFolder : Existing::kFile;
   }
-  contents.label = ParseLabelLine(RunMtools({RequireTool("mlabel", "mtools"), "-s", root}, drive));
+  contents.label = ReadVolumeLabel(drive);
   return contents;
 }
 

@@ -45,11 +45,10 @@ void Tell(const std::string& message) {
   std::cout << WrapText(message) << std::endl;
 }
 
-// The disk read whole, or with /p what of it reads whole.
-FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
-                    BackupWriter& writer) {
+// The disk read whole, or with /p what of it reads whole; `directory` as mdir listed it.
+FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging, BackupWriter& writer,
+                    DiskDirectory& directory) {
   std::cout << "Reading drive " << arguments.drive << ": ..." << std::endl;
-  DiskDirectory directory;
   const FileSizes chosen = ListDisk(arguments, directory);
   std::uintmax_t needed = 0;
   for (const auto& file : chosen) needed += file.second;
@@ -72,8 +71,10 @@ void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
   RequireDiskTools();
   BackupWriter writer(tape, arguments.append, arguments.label);  // fails before the disk is read
   const StagingFolder staging;
-  FileSizes sizes = ReadWhole(arguments, staging, writer);
-  writer.AddRecords(DetailsRecords(ReadDiskDetails(arguments, staging.path())));
+  DiskDirectory directory;
+  FileSizes sizes = ReadWhole(arguments, staging, writer, directory);
+  writer.AddRecords(
+      DetailsRecords(ReadDiskDetails(arguments, staging.path(), directory.volume_label)));
   std::uintmax_t bytes = 0;
   for (const auto& file : sizes) bytes += file.second;
   const std::size_t files = sizes.size();

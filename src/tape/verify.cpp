@@ -69,7 +69,8 @@ void Verify(const Arguments& arguments) {
   const FileSizes staged = ReadDiskToCompare(reading, staging.path(), chosen.backup.bytes);
   // A backup that kept no attributes and no label has none to compare.
   const DiskDetails found =
-      kept.recorded ? ReadDiskDetails(reading, staging.path()) : DiskDetails{};
+      kept.recorded ? ReadDiskDetails(reading, staging.path(), ReadVolumeLabel(arguments.drive))
+                    : DiskDetails{};
   std::set<std::string> on_disk;  // files and folders not yet met in the backup
   for (const auto& entry : fs::recursive_directory_iterator(staging.path()))
     on_disk.insert(entry.path().lexically_relative(staging.path()).string());

@@ -88,6 +88,10 @@ TEST(TapeReadingWordsTest, MtoolsListings) {
   EXPECT_EQ(ParseLabelLine({" Volume label is MYDISK     "}), "MYDISK");
   EXPECT_EQ(ParseLabelLine({" Volume label is Ab c (abbr=AB C       )"}), "Ab c");
   EXPECT_EQ(ParseLabelLine({" Volume has no label"}), std::nullopt);
+  EXPECT_EQ(ParseLabelLine({" Volume in drive A is MY DISK    ", " Volume Serial Number is 1"}),
+            "MY DISK");
+  EXPECT_EQ(ParseLabelLine({" Volume in drive : is Ab c (abbr=AB C       )"}), "Ab c");
+  EXPECT_EQ(ParseLabelLine({" Volume in drive A has no label"}), std::nullopt);
 }
 
 }  // namespace
