@@ -87,7 +87,7 @@ std::string Compared(const char* what, double ours, double by_hand) {
 }
 
 // BACKUP, DIR, RESTORE to a folder and VERIFY of a full 2.88 MB image, each against mtools and
-// GNU tar doing the same by hand.
+// GNU tar doing the same by hand (the attributes and the label read as well).
 void MeasureAFullBackupRoundTrip(const fs::path& folder, int runs) {
   const fs::path image = folder / "floppy288.img";
   const fs::path tape = folder / "tape288.tar";
@@ -101,9 +101,12 @@ void MeasureAFullBackupRoundTrip(const fs::path& folder, int runs) {
     fs::remove_all(out);
     fs::remove_all(staging);
   };
+  // The disk read as TAPE.EXE reads it: the files, their DOS attributes and the disk's label,
+  // which BACKUP keeps and VERIFY compares.
   const auto by_hand_read = [&] {
     fs::create_directories(staging);
-    return Run({"mcopy", "-s", "-m", "-n", "-Q", "-b", "a:/*", staging.string() + "/"});
+    return Run({"mcopy", "-s", "-m", "-n", "-Q", "-b", "a:/*", staging.string() + "/"}) &&
+           Run({"mattrib", "-/", "a:/"}) && Run({"mlabel", "-s", "a:"});
   };
   const auto companion = [](std::vector<std::string> words) {
     words.insert(words.begin(), TAPE_EXE_BINARY);
