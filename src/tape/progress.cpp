@@ -2,9 +2,11 @@
 // so that it never wraps onto a second line.
 #include "tape/progress.h"
 
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "tape/display_text.h"
@@ -109,15 +111,22 @@ void ProgressLine::Erase() {
   on_screen_ = false;
 }
 
-Ticker::Ticker(std::function<void()> tick)
-    : thread_([this, tick = std::move(tick)] {
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, kRedraw, [this] { return stop_; })) {
-          lock.unlock();
-          tick();
-          lock.lock();
-        }
-      }) {}
+Ticker::Ticker(std::function<void()> tick) {
+  // Started with every signal blocked, so that the signals that end us reach the main thread,
+  // whose waits they are meant to cut short.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  thread_ = std::thread([this, tick = std::move(tick)] {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kRedraw, [this] { return stop_; })) {
+      lock.unlock();
+      tick();
+      lock.lock();
+    }
+  });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 Ticker::~Ticker() {
   {
