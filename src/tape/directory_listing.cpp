@@ -54,10 +54,17 @@ void ShowDirectory(const Arguments& arguments) {
   const DiskDetails details = DetailsFromRecords(backup.global_records);
   const auto folders = std::count_if(backup.members.begin(), backup.members.end(),
                                      [](const auto& m) { return m.type == MemberType::kFolder; });
-  std::cout << "Backup " << chosen.number << " of " << chosen.count << " on " << tape.path << ": "
+  const std::string of = chosen.damage.empty() ? " of " + std::to_string(chosen.count) : "";
+  std::cout << "Backup " << chosen.number << of << " on " << tape.path << ": "
             << BackupTitle(chosen) << "\n"
             << Files(static_cast<std::uintmax_t>(backup.files)) << ", " << Bytes(backup.bytes)
             << ", " << folders << (folders == 1 ? " folder" : " folders") << "\n";
+  if (!chosen.damage.empty()) {
+    std::cout << "Damaged (" << VisibleText(chosen.damage) << "): what it holds before the damage";
+    for (const std::string& name : chosen.cut_off)
+      std::cout << "; cut off: " << DosPath(VisibleText(name));
+    std::cout << "\n";
+  }
   if (details.volume_label)
     std::cout << "Disk label " << VisibleText(*details.volume_label) << "\n";
   if (!details.source.empty()) std::cout << "Backed up " << VisibleText(details.source) << "\n";

@@ -116,6 +116,10 @@ void Restore(const Arguments& arguments) {
     });
   }
   RefuseUnsafePlan(plan, chosen, target);
+  if (!chosen.damage.empty()) {
+    std::cout << "Backup " << chosen.number << " is damaged (" << VisibleText(chosen.damage)
+              << "): the files it holds whole are restored." << std::endl;
+  }
 
   if (!to_drive) {
     std::error_code error;
@@ -140,6 +144,13 @@ void Restore(const Arguments& arguments) {
   } else {
     FolderWriter writer(target, arguments.overwrite);
     WritePlan(tape, chosen, plan, writer, '\0');
+  }
+  if (!chosen.cut_off.empty()) {
+    std::string names;
+    for (const std::string& name : chosen.cut_off)
+      names += (names.empty() ? "" : ", ") + DosPath(VisibleText(name));
+    throw Failure{Files(files) + ", " + Megabytes(bytes) + " restored to " + target +
+                  "; cut off on the damaged tape and not restored: " + names + "."};
   }
   std::cout << Files(files) << ", " << Megabytes(bytes) << " restored to " << target << "."
             << std::endl;

@@ -48,11 +48,32 @@ archive::TapeIndex IndexWholeTape(const Tape& tape, int number) {
     if (one.backups.empty()) {
       index.end = one.end;
       index.damage = one.damage;
+      index.damaged = std::move(one.damaged);
       break;
     }
     index.backups.push_back(std::move(one.backups.front()));
   }
   return index;
+}
+
+// The damaged backup with the files whose data reaches past where reading stopped taken out.
+ChosenBackup WholeMembersOf(const archive::TapeIndex& index, int number, int count) {
+  ChosenBackup chosen{*index.damaged, number, count, index.damage, {}};
+  archive::Backup& backup = chosen.backup;
+  std::erase_if(backup.members, [&](const archive::Member& member) {
+    const bool cut =
+        member.type == archive::MemberType::kFile && member.data_offset + member.size > backup.end;
+    if (cut) chosen.cut_off.push_back(member.name);
+    return cut;
+  });
+  backup.files = 0;
+  backup.bytes = 0;
+  for (const archive::Member& member : backup.members) {
+    if (member.type != archive::MemberType::kFile) continue;
+    ++backup.files;
+    backup.bytes += member.size;
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -97,11 +118,13 @@ ChosenBackup ChooseBackup(const Tape& tape, int number) {
   const int count = static_cast<int>(index.backups.size());
   const int chosen = number == 0 ? count : number;
   if (chosen >= 1 && chosen <= count)
-    return {index.backups[static_cast<std::size_t>(chosen - 1)], chosen, count};
+    return {index.backups[static_cast<std::size_t>(chosen - 1)], chosen, count, {}, {}};
   if (count == 0 && index.end == archive::TapeEnd::kClean)
     throw Failure{"There are no backups on " + tape.path + "."};
   if (count == 0 && index.end == archive::TapeEnd::kNotAnArchive)
     throw Failure{"TAPE=" + tape.path + " holds no backups: " + index.damage + "."};
+  if (chosen == count + 1 && index.damaged && !index.damaged->members.empty())
+    return WholeMembersOf(index, chosen, count);
   if (chosen == count + 1 && index.end != archive::TapeEnd::kClean) {
     throw Failure{"Backup " + std::to_string(chosen) + " on " + tape.path +
                   " cannot be read: " + index.damage + "."};

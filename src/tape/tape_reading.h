@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tape/archive/tape_index.h"
 #include "tape/tape.h"
@@ -16,10 +17,15 @@ struct ChosenBackup {
   archive::Backup backup;
   int number = 0;  // from 1, as LIST counts
   int count = 0;   // the complete backups on the tape
+  // For the damaged backup after the complete ones: what is wrong, and the files whose data is
+  // cut off, left out of `backup`, which holds the members before the damage.
+  std::string damage;
+  std::vector<std::string> cut_off;
 };
 
-// Finds backup `number` (from 1; 0 for the last one) without reading its files' data. A number
-// past the tape's backups, or that of a damaged one, fails with what to do.
+// Finds backup `number` (from 1; 0 for the last complete one) without reading its files' data;
+// the number after the last complete backup gives the damaged one, as far as it reads. A number
+// past them fails with what to do.
 ChosenBackup ChooseBackup(const Tape& tape, int number);
 
 using DataVisitor = std::function<void(const archive::Member& member, archive::MemberData& data)>;

@@ -3,6 +3,7 @@
 // content byte for byte, attributes where the backup kept them.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -94,6 +95,9 @@ void Verify(const Arguments& arguments) {
       if (name.empty()) return differ(member.name, "a name no disk can hold (" + why + ")");
       const fs::path path = staging.path() / name;
       const bool there = on_disk.erase(name) > 0;
+      if (std::find(chosen.cut_off.begin(), chosen.cut_off.end(), member.name) !=
+          chosen.cut_off.end())
+        return differ(name, "cut off on the damaged tape");
       const auto compare_attributes = [&] {
         const auto letters = [&name](const DiskDetails& details) {
           const auto entry = details.attributes.find(name);

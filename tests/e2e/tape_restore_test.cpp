@@ -385,15 +385,36 @@ TEST_F(TapeRestoreTest, ADamagedTapeGivesBackWhatCameBefore) {
   EXPECT_EQ(Tape({"DIR", "1"}).status, 0);
   EXPECT_EQ(Tape({"RESTORE", "1", (directory / "back").string()}).status, 0);
   EXPECT_EQ(Tree(directory / "back"), Tree(source));
+  // The damaged backup gives back what it holds whole, and names what is cut off.
+  const Ran listed = Tape({"DIR", "2"});
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_TRUE(Says(listed.output,
+                   "Damaged (cut off inside DOCS/Report 1,2.doc): what it holds "
+                   "before the damage; cut off: DOCS\\Report 1,2.doc"))
+      << listed.output;
+  const Ran restored = Tape({"RESTORE", "2", (directory / "two").string()});
+  EXPECT_EQ(restored.status, 1);
+  EXPECT_TRUE(Says(restored.output,
+                   "cut off on the damaged tape and not restored: DOCS\\Report "
+                   "1,2.doc."))
+      << restored.output;
+  EXPECT_EQ(ReadFile(directory / "two" / "DOCS/OLD/NOTE.TXT"),
+            ReadFile(source / "DOCS/OLD/NOTE.TXT"));
+  EXPECT_FALSE(fs::exists(directory / "two" / "DOCS/Report 1,2.doc"));
+  EXPECT_TRUE(Says(Tape({"LIST"}).output, "TAPE.EXE RESTORE 2 gets back the files it holds whole"));
+
+  // Garbage after the first backup: nothing of a second one to give back.
+  fs::resize_file(tape, first_end);
+  std::ofstream(tape, std::ios::binary | std::ios::app) << std::string(512, 'x');
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"DIR", "2"}, "Backup 2 on " + tape.string() + " cannot be read: cut off inside"},
+      {{"DIR", "2"}, "Backup 2 on " + tape.string() + " cannot be read: garbage after the last"},
       {{"DIR"}, "FIRST"},  // the last complete one
-      {{"RESTORE", "2", (directory / "two").string()},
+      {{"RESTORE", "2", (directory / "three").string()},
        "Backup 2 on " + tape.string() + " cannot be read"},
       {{"VERIFY", "3", "A:"}, "There is no backup 3 on " + tape.string() + ": it holds 1 backup"},
   };
   for (const auto& [words, said] : cases) EXPECT_TRUE(Says(Tape(words).output, said)) << said;
-  EXPECT_FALSE(fs::exists(directory / "two"));
+  EXPECT_FALSE(fs::exists(directory / "three"));
 
   // Damaged data behind intact headers: DIR still lists the backup, VERIFY finds the file.
   fs::resize_file(tape, first_end);
