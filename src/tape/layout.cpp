@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "tape/display_text.h"
 #include "tape/message_text.h"
 
 namespace tapefront::tape {
@@ -69,12 +70,10 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
   text += line;
   int number = 0;
   for (const BackupEntry& backup : backups) {
-    std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
-    // Padded by characters, so that a label in UTF-8 keeps the columns.
-    label.append(40 - std::min<std::size_t>(40, Characters(label)), ' ');
-    std::snprintf(line, sizeof line, "%4d  ", ++number);
-    text += line + label;
-    std::snprintf(line, sizeof line, "  %-16s  %6d  %10ju\n", backup.date.c_str(), backup.files,
+    const std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
+    // Aligned by the columns the label takes on the screen, its control characters visible.
+    std::snprintf(line, sizeof line, "%4d  %s  %-16s  %6d  %10ju\n", ++number,
+                  PadToWidth(VisibleText(label), 40).c_str(), backup.date.c_str(), backup.files,
                   backup.bytes);
     text += line;
     if (!backup.incomplete.empty())
