@@ -22,7 +22,7 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // The end signals and those recorded for the key wait.
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT};
 
-// The handler of every signal handled here.
+// The one handler: a stop or a resize noted for the key wait, an ending signal acted on.
 void OnSignal(int signal_number) {
   switch (signal_number) {
     case SIGTSTP: stop_requested = 1; break;
