@@ -110,9 +110,7 @@ const char kUsage[] =
     "  BACKUP  writes the files of the disk in <drive> that match <pattern> (*.* is every file)\n"
     "          to the tape as one backup; /s takes the subfolders too, /a appends the backup\n"
     "          after those on the tape (without it the tape starts over), /T= names it.\n"
-    "  LIST    lists the backups on the tape.\n"
-    "The disk is read with mtools (drives as set up in ~/.mtoolsrc); the tape is $TAPE, by\n"
-    "default /dev/nst0, or a file.\n";
+    "  LIST    lists the backups on the tape.\n";
 
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
   if (words.empty()) return Refuse("no command given");

@@ -36,6 +36,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 bool MatchesEveryFile(std::string_view pattern);
 
+// The words and switches; each platform adds where it finds the disk and the tape.
 extern const char kUsage[];
 
 }  // namespace tapefront::tape

@@ -19,6 +19,10 @@
 namespace tapefront::tape {
 namespace {
 
+constexpr char kWhere[] =
+    "The disk is read with mtools (drives as set up in ~/.mtoolsrc); the tape is $TAPE, by\n"
+    "default /dev/nst0, or a file.\n";
+
 std::string Megabytes(std::uintmax_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
@@ -92,12 +96,12 @@ void List() {
 int Run(const std::vector<std::string>& words) {
   const ParsedArguments parsed = ParseArguments(words);
   if (!parsed.arguments) {
-    std::cerr << "TAPE.EXE: " << parsed.error << "\n" << kUsage;
+    std::cerr << "TAPE.EXE: " << parsed.error << "\n" << kUsage << kWhere;
     return 2;
   }
   try {
     switch (parsed.arguments->command) {
-      case Command::kHelp: std::cout << kUsage; break;
+      case Command::kHelp: std::cout << kUsage << kWhere; break;
       case Command::kList: List(); break;
       case Command::kBackup: Backup(*parsed.arguments); break;
     }
