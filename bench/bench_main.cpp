@@ -2,6 +2,9 @@
 // against the floor, the simplest programs doing the same visible work, on the same 80x25
 // pseudo-terminal: start-up, bytes per key, key latency, the Escape delay, idle cost, typed-ahead
 // keys and peak memory. Prints one table; asserts nothing.
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -176,6 +180,35 @@ void Measure(const Program& program, int repeats, int idle_seconds, Results& res
   }
 }
 
+// A paste of 1 MB of text lines into the label field: tapefront takes the first 40 characters
+// that are no line ends and rings once for the rest. The peers have no such figure.
+void MeasurePaste(int repeats, Results& results) {
+  std::string text;
+  while (text.size() < 1000000) text += "a line of pasted text, with its line end\n";
+  const std::string paste = "\x1b[200~" + text + "\x1b[201~";
+  for (int run = 0; run < std::max(1, repeats / 3); ++run) {
+    TerminalSession session(Options({TAPEFRONT_BINARY}));
+    session.Send(kTab);
+    const std::size_t before = session.Output().size();
+    const int bells = session.Bells();
+    const auto sent = Clock::now();
+    // Written as fast as the terminal takes it: tapefront writes next to nothing meanwhile.
+    for (std::string_view rest = paste; !rest.empty();) {
+      const ssize_t written = write(session.master(), rest.data(), rest.size());
+      if (written > 0) rest.remove_prefix(static_cast<std::size_t>(written));
+      pollfd room{session.master(), POLLOUT, 0};
+      if (written <= 0) poll(&room, 1, 100);
+    }
+    const bool done =
+        session.WaitUntil([&] { return session.Bells() > bells; }, std::chrono::seconds(60));
+    session.WaitQuiet();
+    results["1 MB pasted into the label: time (ms)"].Add(
+        done ? Milliseconds(session.LastOutput() - sent) : -1);
+    results["1 MB pasted into the label: bytes"].Add(
+        static_cast<double>(session.Output().size() - before));
+  }
+}
+
 // One run of the floor programs in the same harness: the first writes tapefront's first frame
 // and blocks in read(), the second answers each key with the bytes tapefront wrote for a Down,
 // the third is the first after loading the terminfo entry through the shared terminal library.
@@ -255,6 +288,7 @@ int main(int argc, char** argv) {
       };
     }
     Measure(program, repeats, idle_seconds, all[program.name], floors);
+    if (program.is_tapefront) MeasurePaste(repeats, all[program.name]);
   }
   AddByteFloor(all["floor"]);
   for (const auto& [figure, series] : all["tapefront"]) order.push_back(figure);
@@ -265,8 +299,10 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& figure : order) {
     const Series& ours = all["tapefront"][figure];
-    const double dialog = all["dialog"][figure].Median();
-    const double whiptail = all["whiptail"][figure].Median();
+    // A figure only tapefront has (the paste) leaves the peers' columns empty.
+    const bool peers = all["dialog"].contains(figure) && all["whiptail"].contains(figure);
+    const double dialog = peers ? all["dialog"][figure].Median() : -1;
+    const double whiptail = peers ? all["whiptail"][figure].Median() : -1;
     const bool lower_is_better = figure.find("all taken") == std::string::npos;
     double best = lower_is_better ? std::min(dialog, whiptail) : std::max(dialog, whiptail);
     if (lower_is_better && (dialog < 0 || whiptail < 0)) best = std::max(dialog, whiptail);
@@ -282,11 +318,12 @@ int main(int argc, char** argv) {
     const auto [terminfo, terminfo_ratio] = floor_of("floor with terminfo");
     std::printf("| %s | %s / %s / %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(),
                 Format(ours.Min()).c_str(), Format(ours.Median()).c_str(),
-                Format(ours.Max()).c_str(), floor.c_str(), terminfo.c_str(), Format(dialog).c_str(),
-                Format(whiptail).c_str(), floor_ratio.c_str(), terminfo_ratio.c_str(),
-                ratio.c_str());
+                Format(ours.Max()).c_str(), floor.c_str(), terminfo.c_str(),
+                peers ? Format(dialog).c_str() : "-", peers ? Format(whiptail).c_str() : "-",
+                floor_ratio.c_str(), terminfo_ratio.c_str(), ratio.c_str());
   }
-  std::printf("\n%d runs each (typed-ahead: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n",
-              repeats, std::max(1, repeats / 3), idle_seconds);
+  std::printf(
+      "\n%d runs each (typed-ahead and paste: %d), idle wait %d s, TERM=xterm-256color, C.UTF-8.\n",
+      repeats, std::max(1, repeats / 3), idle_seconds);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The companion against its floor: backing up a full 1.44 MB floppy image to a tape file with
-// TAPE.EXE, and with mcopy -s and tar run by hand. Prints one line (./scripts/bench).
+// TAPE.EXE (which reads the backup back and syncs it before it counts), and with mcopy -s,
+// tar --create, tar --compare and sync run by hand. Prints one line (./scripts/bench).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,8 +84,12 @@ int main(int argc, char** argv) {
     start = Clock::now();
     fs::create_directories(staging);
     bool by_hand = Run({"mcopy", "-s", "-m", "-n", "-Q", "-b", "a:/*", staging.string() + "/"});
-    by_hand = by_hand && Run({"tar", "-c", "--format=gnu", "--label=FULL", "-f", tape.string(),
+    by_hand = by_hand && Run({"tar", "-c", "--format=posix", "--label=FULL", "-f", tape.string(),
                               "-C", staging.string(), "DIR0", "DIR1", "DIR2"});
+    by_hand = by_hand && Run({"tar", "--compare", "-f", tape.string(), "-C", staging.string()});
+    // The companion syncs the tape file and its folder before it says "backed up"; so does the
+    // user who wants the same.
+    by_hand = by_hand && Run({"sync", tape.string(), folder.string()});
     fs::remove_all(staging);
     floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (!backed_up || !by_hand) {
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
   fs::remove_all(folder);
   const double a = Median(ours), b = Median(floor);
   std::printf(
-      "\nFull 1.44 MB floppy image to a tape file: TAPE.EXE %.1f ms, mcopy -s + tar by hand "
-      "(the floor) %.1f ms, %+.1f %% (medians of %d runs).\n",
+      "\nFull 1.44 MB floppy image to a tape file, read back: TAPE.EXE %.1f ms, mcopy -s + tar "
+      "--create + tar --compare + sync by hand (the floor) %.1f ms, %+.1f %% (medians of %d runs).\n",
       a, b, (a / b - 1) * 100, runs);
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "console/keys.h"
+
 namespace tapefront {
 
 // Waits for a key. `KeyText` gets its text; `ScanCode` the code of its second character for an
@@ -11,6 +13,12 @@ void ReadKey(std::string& KeyText, int& ScanCode);
 
 inline bool IsShiftTab(const std::string& KeyText, int ScanCode) {
   return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == 15;
+}
+
+// A paste, which the console hands over as one key text (console/keys.h): its characters follow
+// the first two.
+inline bool IsPaste(const std::string& KeyText, int ScanCode) {
+  return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == kPasteScanCode;
 }
 
 inline constexpr int kUpScanCode = 72;

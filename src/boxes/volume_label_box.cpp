@@ -1,5 +1,6 @@
 // The volume label box: a 40-cell field edited at its end, with a blinking cursor mark.
 #include <string>
+#include <string_view>
 
 #include "app/colours.h"
 #include "app/frames.h"
@@ -61,6 +62,26 @@ void AppendCharacter(char character) {
   SetColor(kNormalColor, kScreenBackground);
 }
 
+// A pasted character goes in as the same character typed would; a line end, tab or other control
+// character in a paste never acts as Enter, Tab or Backspace.
+bool TakenFromPaste(char character) {
+  const auto code = static_cast<unsigned char>(character);
+  return code >= 32 && code != 127 && !Refused(character);
+}
+
+// The pasted characters appended in turn; whatever is refused rings the bell once for the paste.
+void InsertPaste(std::string_view characters) {
+  bool refused = false;
+  for (const char character : characters) {
+    if (TakenFromPaste(character) && VolumeLabel.size() < kLongestLabel) {
+      AppendCharacter(character);
+    } else {
+      refused = true;
+    }
+  }
+  if (refused) Beep();
+}
+
 }  // namespace
 
 void RunVolumeLabelBox() {
@@ -89,6 +110,8 @@ void RunVolumeLabelBox() {
       CurrentBox = kStartBackupBox;
     } else if (IsShiftTab(KeyText, ScanCode)) {
       CurrentBox = kDriveBox;
+    } else if (IsPaste(KeyText, ScanCode)) {
+      InsertPaste(std::string_view(KeyText).substr(2));
     } else if (KeyText == "\b" && !VolumeLabel.empty()) {
       EraseLastCharacter();
     } else if (KeyText.size() == 1 && KeyText != "\b" && !Refused(KeyText[0]) &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tapefront {
 
@@ -49,5 +50,16 @@ constexpr const ExtendedKeyCodes* ExtendedKeyCodesOf(int plain) {
 // A typed character the code page has no byte for. It arrives as an extended key that no PC key
 // makes (scan code 0), so that the volume label box refuses it with the bell as it refuses F1.
 inline const std::string kRefusedCharacterKey = ExtendedKey(0);
+
+// Pasted text is no key press: the console hands over a whole paste as one key text, NUL and a
+// scan code no PC key makes, then the pasted characters as code page bytes, each that is not to
+// be taken as typed (a control character, or a character the code page lacks) as NUL. No box
+// acts on it as a key; the volume label box takes the characters.
+inline constexpr int kPasteScanCode = 255;
+inline constexpr char kRefusedInPaste = '\0';
+
+inline std::string PasteKey(std::string_view characters) {
+  return ExtendedKey(kPasteScanCode).append(characters);
+}
 
 }  // namespace tapefront

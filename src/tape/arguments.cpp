@@ -3,7 +3,8 @@
 #include "tape/arguments.h"
 
 #include <cctype>
-#include <cwchar>
+
+#include "tape/message_text.h"
 
 namespace tapefront::tape {
 namespace {
@@ -20,24 +21,6 @@ bool SameWord(std::string_view word, std::string_view upper) {
   return true;
 }
 
-// Characters in the locale's character set; an invalid byte counts as one.
-int CharacterCount(std::string_view text) {
-  std::mbstate_t state{};
-  int count = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t length = std::mbrlen(text.data() + at, text.size() - at, &state);
-    if (length == 0 || length > text.size() - at) {
-      state = {};
-      ++at;
-    } else {
-      at += length;
-    }
-    ++count;
-  }
-  return count;
-}
-
 // "/s/a/T=label": the label runs to the end of the word, slashes and all.
 std::string ParseSwitches(std::string_view word, Arguments& arguments) {
   std::size_t at = 0;
@@ -48,9 +31,11 @@ std::string ParseSwitches(std::string_view word, Arguments& arguments) {
       arguments.subfolders = true;
     } else if (letter == 'A') {
       arguments.append = true;
+    } else if (letter == 'P') {
+      arguments.partial = true;
     } else if (letter == 'T' && at + 2 < word.size() && word[at + 2] == '=') {
       arguments.label = std::string(word.substr(at + 3));
-      if (CharacterCount(arguments.label) > kLongestLabel)
+      if (Characters(arguments.label) > kLongestLabel)
         return "the label is longer than 40 characters";
       return {};
     } else {
@@ -105,12 +90,16 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
 }  // namespace
 
 const char kUsage[] =
-    "usage: TAPE.EXE BACKUP <drive>:\\<pattern> [/s] [/a] [/T=<label>]\n"
+    "usage: TAPE.EXE BACKUP <drive>:\\<pattern> [/s] [/a] [/p] [/T=<label>]\n"
     "       TAPE.EXE LIST\n"
+    "       TAPE.EXE REPAIR\n"
     "  BACKUP  writes the files of the disk in <drive> that match <pattern> (*.* is every file)\n"
     "          to the tape as one backup; /s takes the subfolders too, /a appends the backup\n"
     "          after those on the tape (without it the tape starts over), /T= names it.\n"
-    "  LIST    lists the backups on the tape.\n";
+    "          /p is for a failing disk: the files it reads whole are backed up, and the\n"
+    "          backup is marked incomplete.\n"
+    "  LIST    lists the backups on the tape.\n"
+    "  REPAIR  cuts a tape file back to the end of its last complete backup.\n";
 
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
   if (words.empty()) return Refuse("no command given");
@@ -120,9 +109,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
       SameWord(command, "HELP")) {
     return {arguments, {}};
   }
-  if (SameWord(command, "LIST")) {
-    if (words.size() > 1) return Refuse("LIST takes no more words, but got " + words[1]);
-    arguments.command = Command::kList;
+  for (const auto& [word, alone] :
+       {std::pair{"LIST", Command::kList}, {"REPAIR", Command::kRepair}}) {
+    if (!SameWord(command, word)) continue;
+    if (words.size() > 1)
+      return Refuse(std::string(word) + " takes no more words, but got " + words[1]);
+    arguments.command = alone;
     return {arguments, {}};
   }
   if (!SameWord(command, "BACKUP")) return Refuse("unknown command " + command);

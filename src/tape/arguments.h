@@ -1,4 +1,4 @@
-// The companion's words: BACKUP with its source and switches, LIST, and the usage text.
+// The companion's words: BACKUP with its source and switches, LIST, REPAIR, and the usage text.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 
 namespace tapefront::tape {
 
-enum class Command { kBackup, kList, kHelp };
+enum class Command { kBackup, kList, kRepair, kHelp };
 
 struct Arguments {
   Command command = Command::kHelp;
@@ -17,6 +17,7 @@ struct Arguments {
   std::string pattern = "*.*";
   bool subfolders = false;  // /s
   bool append = false;      // /a
+  bool partial = false;     // /p: a failing disk, backed up as far as it reads
   std::string label;        // /T=, bytes as given
 };
 

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tape/arguments.h"
 #include "tape/disk.h"
 #include "tape/failure.h"
+#include "tape/message_text.h"
 #include "tape/tape.h"
 #include "tape/tool.h"
 
@@ -23,53 +23,72 @@ constexpr char kWhere[] =
     "The disk is read with mtools (drives as set up in ~/.mtoolsrc); the tape is $TAPE, by\n"
     "default /dev/nst0, or a file.\n";
 
-std::string Megabytes(std::uintmax_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  return text;
-}
-
-// The name as DOS writes it: drive, backslashes.
-std::string DosName(char drive, const std::string& name) {
-  std::string dos = std::string(1, drive) + ":\\" + name;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
+extern "C" void EndDone(int) {
+  static const char kLineEnd = '\n';
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, &kLineEnd, 1);
+  _exit(0);
 }
 
 // The front end rebuilds its screen as soon as a backup succeeded: let the user read it first.
+// The backup is done by then, so Ctrl-C here ends with success.
 void WaitForEnter() {
   if (!isatty(STDIN_FILENO)) return;
+  struct sigaction done {};
+  done.sa_handler = EndDone;
+  sigaction(SIGINT, &done, nullptr);
+  for (int signal_number : {SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
   std::cout << "Press Enter to continue." << std::flush;
   std::string ignored;
   std::getline(std::cin, ignored);
 }
 
-// Reads the disk, writes the tape, and says what was backed up.
-void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
-  PositionForBackup(tape, arguments.append);  // a tape that is not ready fails before the read
-  StagingFolder staging;
+void Tell(const std::string& message) {
+  std::cout << WrapText(message) << std::endl;
+}
+
+// The disk read whole, or with /p what of it reads whole.
+FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
+                    BackupWriter& writer) {
   std::cout << "Reading drive " << arguments.drive << ": ..." << std::endl;
-  const std::vector<DiskFile> files = ReadDisk(arguments, staging.path());
-  std::map<std::string, std::uintmax_t> sizes;
-  std::uintmax_t bytes = 0;
-  for (const DiskFile& file : files) {
-    sizes[file.name] = file.size;
-    bytes += file.size;
+  DiskDirectory directory;
+  const FileSizes chosen = ListDisk(arguments, directory);
+  std::uintmax_t needed = 0;
+  for (const auto& file : chosen) needed += file.second;
+  FileSizes staged = ReadDisk(arguments, staging.path(), needed);
+  const DiskCheck check = CheckStaged(directory, chosen, staged, arguments.subfolders);
+  if (check.whole()) return staged;
+  if (!arguments.partial) throw Failure{DescribeUnread(arguments.drive, check, false)};
+  LeaveOut(check, staging.path(), staged);
+  if (staged.empty()) {
+    throw Failure{DescribeUnread(arguments.drive, check, false) + " No file could be read whole."};
   }
+  Tell("Warning: " + DescribeUnread(arguments.drive, check, true));
+  writer.MarkIncomplete(IncompleteNote(check, chosen.size()));
+  return staged;
+}
+
+// Looks at the tape, reads the disk, writes the tape, reads the backup back, and says what was
+// backed up.
+void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
+  RequireDiskTools();
+  BackupWriter writer(tape, arguments.append, arguments.label);  // fails before the disk is read
+  const StagingFolder staging;
+  FileSizes sizes = ReadWhole(arguments, staging, writer);
+  std::uintmax_t bytes = 0;
+  for (const auto& file : sizes) bytes += file.second;
+  const std::size_t files = sizes.size();
   std::cout << "Writing to " << tape.path << (arguments.append ? " after the backups on it" : "")
             << ":" << std::endl;
-  WriteBackup(
-      tape, staging.path(), arguments.label, arguments.append, [&](const std::string& name) {
-        // Only the files: tar names the label and the folders as well.
-        const auto file = sizes.find(name);
-        if (file == sizes.end()) return;
-        std::printf("  %-56s %10ju\n", DosName(arguments.drive, name).c_str(), file->second);
-        sizes.erase(file);
-      });
-  std::cout << files.size() << (files.size() == 1 ? " file, " : " files, ") << Megabytes(bytes)
-            << " backed up to " << tape.path << " as \"" << arguments.label << "\"." << std::endl;
+  const FileSizes staged = sizes;
+  writer.Write(staging.path(), staged, [&](const std::string& name) {
+    // Only the files: tar names the label and the folders as well.
+    const auto file = sizes.find(name);
+    if (file == sizes.end()) return;
+    std::printf("  %-56s %10ju\n", DosName(arguments.drive, name).c_str(), file->second);
+    sizes.erase(file);
+  });
+  std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path << " as \""
+            << arguments.label << "\" and read back." << std::endl;
 }
 
 void Backup(const Arguments& arguments) {
@@ -79,18 +98,31 @@ void Backup(const Arguments& arguments) {
 
 void List() {
   const Tape tape = FindTape(false);
-  const std::vector<BackupEntry> backups = ListBackups(tape);
-  if (backups.empty()) {
+  const TapeListing listing = ListBackups(tape);
+  if (listing.backups.empty() && listing.end_line.empty()) {
     std::cout << "No backups on " << tape.path << "." << std::endl;
     return;
   }
-  std::printf("%4s  %-40s  %-16s  %6s  %10s\n", "No.", "Label", "Date", "Files", "Bytes");
-  int number = 0;
-  for (const BackupEntry& backup : backups) {
-    const std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
-    std::printf("%4d  %-40s  %-16s  %6d  %10ju\n", ++number, label.c_str(), backup.date.c_str(),
-                backup.files, backup.bytes);
+  std::cout << ListingText(listing.backups);
+  if (!listing.end_line.empty()) Tell(listing.end_line);
+}
+
+// On a terminal the user agrees first; a script that runs REPAIR has agreed by running it.
+bool Confirm(const std::string& question) {
+  if (!isatty(STDIN_FILENO)) {
+    Tell(question.substr(0, question.size() - 1) + ".");
+    return true;
   }
+  std::cout << WrapText(question + " [y/N] ") << std::flush;
+  std::signal(SIGINT, SIG_DFL);  // nothing is changed yet: Ctrl-C simply ends
+  std::string answer;
+  const bool agreed = std::getline(std::cin, answer) && (answer == "y" || answer == "Y");
+  CatchEndingSignals();
+  return agreed;
+}
+
+void Repair() {
+  Tell(RepairTape(FindTape(true), Confirm));
 }
 
 int Run(const std::vector<std::string>& words) {
@@ -99,15 +131,17 @@ int Run(const std::vector<std::string>& words) {
     std::cerr << "TAPE.EXE: " << parsed.error << "\n" << kUsage << kWhere;
     return 2;
   }
+  CatchEndingSignals();
   try {
     switch (parsed.arguments->command) {
       case Command::kHelp: std::cout << kUsage << kWhere; break;
       case Command::kList: List(); break;
+      case Command::kRepair: Repair(); break;
       case Command::kBackup: Backup(*parsed.arguments); break;
     }
   } catch (const Failure& failure) {
     std::cout.flush();
-    std::cerr << "TAPE.EXE: " << failure.message << std::endl;
+    std::cerr << WrapText("TAPE.EXE: " + failure.message) << std::endl;
     return failure.exit_code;
   }
   return 0;

@@ -22,38 +22,12 @@ namespace {
 volatile sig_atomic_t running_tool = 0;
 volatile sig_atomic_t ending_signal = 0;
 
-// SIGTERM or SIGHUP for us is passed on, so that the tool ends and we clean up after it.
+// A signal that asks us to end is passed on to the tool, so that it ends and we clean up after it
+// and then end by the same signal. Ctrl-C from a terminal reaches the tool by itself as well.
 extern "C" void PassOn(int signal_number) {
-  ending_signal = signal_number;
+  if (ending_signal == 0) ending_signal = signal_number;
   if (running_tool > 0) kill(static_cast<pid_t>(running_tool), signal_number);
 }
-
-// While a tool runs we act as system() callers do: Ctrl-C and Ctrl-\ are the tool's.
-class SignalsForTool {
- public:
-  SignalsForTool() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGQUIT, &ignore, &quit_);
-    struct sigaction pass_on {};
-    pass_on.sa_handler = PassOn;
-    sigaction(SIGTERM, &pass_on, &terminate_);
-    sigaction(SIGHUP, &pass_on, &hang_up_);
-  }
-  ~SignalsForTool() {
-    sigaction(SIGINT, &interrupt_, nullptr);
-    sigaction(SIGQUIT, &quit_, nullptr);
-    sigaction(SIGTERM, &terminate_, nullptr);
-    sigaction(SIGHUP, &hang_up_, nullptr);
-  }
-  SignalsForTool(const SignalsForTool&) = delete;
-  SignalsForTool& operator=(const SignalsForTool&) = delete;
-
- private:
-  struct sigaction interrupt_ {
-  }, quit_{}, terminate_{}, hang_up_{};
-};
 
 void ReadLines(int fd, ToolOutput& output, const std::function<void(const std::string&)>& on_line) {
   std::string pending;
@@ -90,7 +64,7 @@ std::string RequireTool(std::string_view name, std::string_view package) {
 }
 
 ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
-                   const std::function<void(const std::string&)>& on_line) {
+                   const std::function<void(const std::string&)>& on_line, bool cleans_up) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure{std::string("pipe: ") + std::strerror(errno)};
   posix_spawn_file_actions_t actions;
@@ -117,7 +91,6 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
   arguments.push_back(nullptr);
 
   ToolOutput output;
-  SignalsForTool signals;
   pid_t child = 0;
   const int error =
       posix_spawn(&child, argv.front().c_str(), &actions, &attributes, arguments.data(), environ);
@@ -129,7 +102,7 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
     throw Failure{argv.front() + " cannot be started: " + std::strerror(error)};
   }
   running_tool = child;
-  if (ending_signal != 0) kill(child, ending_signal);
+  if (ending_signal != 0 && !cleans_up) kill(child, ending_signal);
   ReadLines(pipe_fds[0], output, on_line);
   close(pipe_fds[0]);
   int status = 0;
@@ -138,6 +111,14 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
   running_tool = 0;
   output.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return output;
+}
+
+void CatchEndingSignals() {
+  struct sigaction pass_on {};
+  pass_on.sa_handler = PassOn;
+  pass_on.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &pass_on, nullptr);
 }
 
 int EndingSignal() {

@@ -18,11 +18,17 @@ struct ToolOutput {
 
 // Runs `argv` (argv[0] a file) with standard input from /dev/null and its output read line by
 // line, each line also given to `on_line` as it comes; standard output goes to `output_fd`
-// instead when that is not negative. Keyboard signals end the tool, not the caller.
+// instead when that is not negative.
+// Once a signal asked us to end, a tool is ended as it starts, unless it `cleans_up`.
 ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd = -1,
-                   const std::function<void(const std::string&)>& on_line = {});
+                   const std::function<void(const std::string&)>& on_line = {},
+                   bool cleans_up = false);
 
-// The signal that asked this program to end while a tool ran, or 0.
+// From now on SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted and passed on to the tool that runs,
+// so that the caller can clean up before it ends by the signal (see EndingSignal).
+void CatchEndingSignals();
+
+// The signal that asked this program to end, or 0.
 int EndingSignal();
 
 }  // namespace tapefront::tape

@@ -230,6 +230,27 @@ TEST_F(ReliabilityTest, ATerminalShowsEveryScreenThatFits) {
 }
 
 // Keys would act on a screen the user cannot see: they only ring the bell, and Ctrl-C ends.
+// Without an alternate screen in effect the program paints the shell's own: it is left cleared
+// in the terminal's default colours, so that the shell's lines after it show no bands.
+TEST_F(ReliabilityTest, ATerminalWithoutAlternateScreenIsLeftClearedInItsColours) {
+  SessionOptions options;
+  options.alternate_screen = false;
+  TerminalSession& s = Start(options);
+  s.Send("\x1b[Z\r");
+  s.SendWithoutWaiting("x");
+  ASSERT_EQ(s.Wait(), 0);
+  s.ShowAsShell("shell$ ");
+  std::string painted;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ShownCell cell = s.At(row, column);
+      if (cell.background != -1 || cell.color != -1) painted += std::to_string(row) + ",";
+    }
+  }
+  EXPECT_EQ(painted, "");
+  EXPECT_NE(s.Text(1).find("shell$ "), std::string::npos);
+}
+
 TEST_F(ReliabilityTest, WhileTheSizeNoticeStandsKeysOnlyRing) {
   TerminalSession& s = Start();
   const std::string first = Screen(s);
@@ -377,11 +398,15 @@ TEST_F(ReliabilityTest, AnInterpreterThatCannotStartIsAFatalReport) {
   fs::create_directories(directory / "a-directory");
   std::ofstream(directory / "unreadable") << "#!/bin/sh\n";
   fs::permissions(directory / "unreadable", fs::perms::none);
+  std::ofstream(directory / "no-interpreter") << "#!/no/such/shell -e\n";
+  fs::permissions(directory / "no-interpreter", fs::perms::owner_all);
   const termios fresh = FreshModes();
   const std::pair<std::string, std::string> cases[] = {
       {(directory / "a-directory").string(), "Is a directory"},
       {(directory / "unreadable").string(), "Permission denied"},
-      {(directory / "missing").string(), "No such file or directory"}};
+      {(directory / "missing").string(), "No such file or directory"},
+      {(directory / "no-interpreter").string(),
+       "its interpreter line names /no/such/shell: No such file or directory"}};
   for (const auto& [comspec, reason] : cases) {
     SessionOptions options;
     options.environment["COMSPEC"] = comspec;

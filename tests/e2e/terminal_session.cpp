@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "console/utf8.h"
 
@@ -69,13 +71,14 @@ void TerminalSession::OnOutput(const char* bytes, std::size_t length, void* user
 }
 
 TerminalSession::TerminalSession(const SessionOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+    : traced_(options.traced), rows_(options.rows), columns_(options.columns) {
   vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, options.locale.find("UTF-8") != std::string::npos ||
-                             options.locale.find("utf8") != std::string::npos);
+  utf8_ = options.locale.find("UTF-8") != std::string::npos ||
+          options.locale.find("utf8") != std::string::npos;
+  vterm_set_utf8(vterm_, utf8_);
   vterm_output_set_callback(vterm_, OnOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, options.alternate_screen ? 1 : 0);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
   vterm_input_write(vterm_, options.shell_screen.data(), options.shell_screen.size());
@@ -162,6 +165,21 @@ TerminalSession::~TerminalSession() {
   vterm_free(vterm_);
 }
 
+namespace {
+
+// The number of bytes at the end of `bytes` that begin a UTF-8 character without ending it.
+std::size_t IncompleteUtf8Tail(const std::string& bytes) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool TerminalSession::Pump(int timeout_ms) {
   pollfd input{master_, POLLIN, 0};
   if (poll(&input, 1, timeout_ms) <= 0) return false;
@@ -170,7 +188,12 @@ bool TerminalSession::Pump(int timeout_ms) {
   if (count <= 0) return false;
   last_output_ = Clock::now();
   output_.append(buffer, static_cast<std::size_t>(count));
-  vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+  // libvterm takes a character split between two writes for two broken ones: the end of a
+  // character cut off by this read waits for the next.
+  std::string bytes = std::exchange(held_back_, {});
+  bytes.append(buffer, static_cast<std::size_t>(count));
+  if (utf8_) held_back_ = bytes.substr(bytes.size() - IncompleteUtf8Tail(bytes));
+  vterm_input_write(vterm_, bytes.data(), bytes.size() - held_back_.size());
   return true;
 }
 
@@ -218,8 +241,17 @@ void TerminalSession::Close() {
   master_ = -1;
 }
 
+pid_t TerminalSession::Watched() const {
+  if (!traced_) return pid_;
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = pid_;
+  children >> child;
+  return child;
+}
+
 char TerminalSession::ProcessState() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream stat("/proc/" + std::to_string(Watched()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto end_of_name = text.rfind(')');
   return end_of_name == std::string::npos || end_of_name + 2 >= text.size() ? '?'
@@ -227,7 +259,7 @@ char TerminalSession::ProcessState() const {
 }
 
 bool TerminalSession::InPoll() const {
-  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+  std::ifstream wchan("/proc/" + std::to_string(Watched()) + "/wchan");
   std::string where;
   wchan >> where;
   // poll and select, or a blocking read of the terminal ("wait_woken"), as dialog does.

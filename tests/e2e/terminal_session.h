@@ -40,7 +40,10 @@ struct SessionOptions {
   std::string shell_screen = "shell$ ";  // what the terminal shows before the program starts
   // The program leads the terminal's session itself (as under `xterm -e`), with no shell above.
   bool session_leader = false;
-  bool size_unknown = false;                   // the terminal reports a size of 0x0
+  bool size_unknown = false;     // the terminal reports a size of 0x0
+  bool alternate_screen = true;  // false: it ignores switches to its alternate screen
+  // The command is a tracer that runs the program as its child: the child's state is watched.
+  bool traced = false;
   std::vector<std::pair<int, rlim_t>> limits;  // resource limits the program starts with
 };
 
@@ -80,7 +83,8 @@ class TerminalSession {
   bool Running();
   pid_t pid() const { return pid_; }
   char ProcessState() const;
-  bool InPoll() const;  // asleep waiting for input, as in a key wait
+  pid_t Watched() const;  // the program itself: pid(), or its tracer's child
+  bool InPoll() const;    // asleep waiting for input, as in a key wait
   int master() const { return master_; }
 
   void Resize(int rows, int columns);
@@ -123,6 +127,9 @@ class TerminalSession {
   int master_ = -1;
   pid_t pid_ = -1;    // the program
   pid_t shell_ = -1;  // the session leader that started it
+  bool traced_ = false;
+  bool utf8_ = false;
+  std::string held_back_;  // the start of a character whose end has not been read yet
   std::optional<int> status_;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;

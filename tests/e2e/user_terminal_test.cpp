@@ -56,6 +56,61 @@ TEST_F(EndToEndTest, EveryRefusedKeyAndEveryBellRings) {
   EXPECT_EQ(Field(), "_" + std::string(39, ' '));
 }
 
+// A paste arrives marked, in pieces, and is text for the label: line ends neither move the focus
+// nor start the backup, whatever is refused rings once; elsewhere it does nothing.
+TEST_F(EndToEndTest, APasteIsTextForTheLabelAndNothingElsewhere) {
+  const std::string start = "\x1b[200~";
+  const std::string end = "\x1b[201~";
+  TerminalSession& s = Start();
+  EXPECT_TRUE(s.ModeOn("2004"));
+  s.Send(start + "B\t\r" + end);
+  EXPECT_EQ(FocusedBox(), "drive");
+  EXPECT_EQ(s.Text(11, 10, 10), "►");
+  s.Send(kTab);
+  int bells = s.Bells();
+  s.SendWithoutWaiting(start + "ONE\r\nT");
+  s.Send("W\x1b");  // the end, and the paste's key, wait for the rest
+  s.Send("[201");
+  EXPECT_EQ(Field(), "_" + std::string(39, ' '));
+  s.Send("~" + start + "O€\t" + end);
+  EXPECT_EQ(Field(), "ONETWO_" + std::string(33, ' '));
+  EXPECT_EQ(s.Bells(), bells += 2);  // one for each paste that held a refused character
+  EXPECT_EQ(FocusedBox(), "label");
+  // A large paste fills the label and rings once.
+  s.Send(start + std::string(200000, 'x') + end);
+  EXPECT_EQ(Field(), "ONETWO" + std::string(34, 'x'));
+  EXPECT_EQ(s.Bells(), bells + 1);
+  s.Send("\x1b[Z\x1b[Z\r");
+  s.SendWithoutWaiting("x");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_FALSE(s.ModeOn("2004"));
+  EXPECT_FALSE(fs::exists(log));  // no backup ran
+}
+
+// Shift with the grey cursor and editing keys gives the codes of the keys alone, in the forms of
+// xterm and of rxvt, whose Shift-Home comes from its terminfo entry.
+TEST_F(EndToEndTest, ShiftWithCursorAndEditingKeysActsAsTheKeyAlone) {
+  struct Case {
+    const char* term;
+    std::string down, up, home;
+  };
+  const Case cases[] = {{"xterm-256color", "\x1b[1;2B", "\x1b[1;2A", "\x1b[1;2H"},
+                        {"rxvt-unicode", "\x1b[b", "\x1b[a", "\x1b[7$"}};
+  for (const Case& c : cases) {
+    SessionOptions options;
+    options.term = c.term;
+    TerminalSession& s = Start(options);
+    s.Send(c.down);
+    EXPECT_EQ(s.Text(12, 10, 10), "►") << c.term;
+    s.Send(c.up);
+    EXPECT_EQ(s.Text(11, 10, 10), "►") << c.term;
+    s.Send(kTab);
+    const int bells = s.Bells();
+    s.Send(c.home);  // an extended key: refused in the label with the bell
+    EXPECT_EQ(s.Bells(), bells + 1) << c.term;
+  }
+}
+
 struct LocaleCase {
   const char* name;
   std::string locale;

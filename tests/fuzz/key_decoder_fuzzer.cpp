@@ -1,5 +1,6 @@
 // Arbitrary terminal bytes into the key decoder: it always makes progress, never waits once the
-// Escape wait is over, and yields only well-formed key texts.
+// Escape wait is over, and yields only well-formed key texts; taken as a paste, they yield no
+// control byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.ExpectCursorReport(data[0] & 2);
   decoder.AddSequence("\x1b[11^", 59);
   std::string pending(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string pasted = decoder.PastedCharacters(pending);
+  Check(pasted.size() <= pending.size(), "at most one pasted character for each byte");
+  for (const char character : pasted) {
+    const auto code = static_cast<unsigned char>(character);
+    Check(code == 0 || (code >= 0x20 && code != 0x7F), "no control byte taken from a paste");
+  }
   while (!pending.empty()) {
     DecodedInput input = decoder.Decode(pending, true);
     if (input.kind == DecodedInput::Kind::kNeedMore) {

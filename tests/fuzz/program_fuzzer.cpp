@@ -2,6 +2,7 @@
 // key: the label fits, the drive is A: or B:, the stack stays shallow, and while the label holds
 // had no control character the main screen's frames stand.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ namespace {
 using tapefront::ExtendedKey;
 using tapefront::fuzz::Check;
 
-// Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF.
+// Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF; 0xEF starts a paste
+// of as many of the bytes after the next as it says.
 std::string KeyOf(std::uint8_t byte) {
   static const int kScanCodes[] = {15, 72, 80, 75, 77, 59, 68, 133, 71, 79, 82, 83, 3, 30, 48};
   if (byte >= 0xF0 && byte < 0xFF) return ExtendedKey(kScanCodes[byte - 0xF0]);
@@ -43,18 +45,33 @@ bool FramesStand(const tapefront::Screen& screen) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tapefront::MemoryConsole console;
+  std::vector<bool> pastes;  // for each key typed, whether it is a paste
   for (std::size_t at = 0; at < size; ++at) {
     if (data[at] == 0xFF && at + 1 < size) {
       console.ScriptCommandResult({data[at + 1] & 3, (data[at + 1] >> 2) & 1 ? 9 : 0});
       ++at;
+    } else if (data[at] == 0xEF && at + 1 < size) {
+      const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
+      console.Type(tapefront::PasteKey(
+          std::string(reinterpret_cast<const char*>(data + at + 2), length)));
+      pastes.push_back(true);
+      at += 1 + length;
     } else {
       console.Type(KeyOf(data[at]));
+      pastes.push_back(false);
     }
   }
   const char* base = reinterpret_cast<const char*>(__builtin_frame_address(0));
   bool label_held_control = false;
+  std::size_t keys_handed = 0;
+  bool control_before_last_key = false;
   console.OnKey([&] {
     using namespace tapefront;
+    const bool control = HasControlCharacter(VolumeLabel);
+    if (keys_handed > 0 && pastes[keys_handed - 1])
+      Check(!control || control_before_last_key, "no control character from a paste");
+    control_before_last_key = control;
+    ++keys_handed;
     Check(VolumeLabel.size() <= 40, "a label of at most 40 characters");
     Check(DriveSpec == "A:" || DriveSpec == "B:", "the drive A: or B:");
     // Dispatcher, start-backup box, drive box at the deepest: a few kilobytes of stack at most.

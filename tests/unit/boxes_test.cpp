@@ -104,6 +104,25 @@ TEST(VolumeLabelBoxTest, EditingAtTheEnd) {
        0},
       {"quotes and redirections are refused", Keys("a\"<>|b"), "ab", pad("ab_"), marks(2), 4},
       {"shell characters are kept", Keys("$(x);`y`&"), "$(x);`y`&", pad("$(x);`y`&_"), marks(9), 0},
+      {"pastes go in as typed",
+       {PasteKey("ONE"), PasteKey(" 2")},
+       "ONE 2",
+       pad("ONE 2_"),
+       marks(5),
+       0},
+      {"line ends, tabs, controls and the refused in a paste ring once",
+       {PasteKey(std::string("ONE\rTWO\n\t\b\x1b\x01\0\"|", 16))},
+       "ONETWO",
+       pad("ONETWO_"),
+       marks(6),
+       1},
+      {"a paste beyond forty rings once",
+       {PasteKey(std::string(45, 'p'))},
+       std::string(40, 'p'),
+       std::string(40, 'p'),
+       marks(40),
+       1},
+      {"an empty paste does nothing", {PasteKey("")}, "", pad("_"), marks(0), 0},
   };
   for (const auto& c : cases) {
     MemoryConsole console;
@@ -153,6 +172,22 @@ TEST(VolumeLabelBoxTest, AFormFeedInTheLabelClearsTheScreenOnEachRewrite) {
             "a\x0c"
             "b");
   EXPECT_EQ(Text(console.screen(), 1, 1, 2), "b_");  // written after the clear, from row 1
+}
+
+TEST(BoxesTest, APasteDoesNothingOutsideTheLabelBox) {
+  const std::string paste = PasteKey("B\t\r");
+  MemoryConsole drive;
+  ASSERT_TRUE(RunProgramWith(drive, {paste}).waiting);
+  EXPECT_EQ(DriveSpec, "A:");
+  EXPECT_EQ(drive.screen().At(9, 7).Foreground(), 12);
+  MemoryConsole start;
+  ASSERT_TRUE(RunProgramWith(start, {kTab, kTab, paste}).waiting);
+  EXPECT_EQ(start.screen().At(15, 30).Foreground(), 12);
+  EXPECT_TRUE(start.commands().empty());
+  MemoryConsole exit;
+  ASSERT_TRUE(RunProgramWith(exit, {kShiftTab, paste}).waiting);  // no closing screen
+  EXPECT_EQ(exit.screen().At(15, 55).Foreground(), 12);
+  for (const MemoryConsole* console : {&drive, &start, &exit}) EXPECT_EQ(console->bells(), 0);
 }
 
 TEST(BackupCommandTest, TheLine) {

@@ -61,8 +61,8 @@ TEST(KeyDecoderTest, SequencesToKeys) {
        "0",
        {Ext(30), Ext(44), Ext(120), Ext(129)}},
       {"a modified key without a PC code is dropped whole",
-       "\x1b[1;2Ax\x1b[1;6Dy\x1b[3;7~z\x1bO2A",
-       {"x", "y", "z"}},
+       "\x1b[1;6Dy\x1b[3;7~z\x1b[1;4Hx",
+       {"y", "z", "x"}},
       {"unknown CSI is dropped whole", "\x1b[99~\x1b[?1;2cq", {"q"}},
       {"unknown SS3 is dropped", "\x1bOzq", {"q"}},
       {"unfinished CSI is dropped", "\x1b[12", {}},
@@ -87,7 +87,8 @@ TEST(KeyDecoderTest, SequencesToKeys) {
 }
 
 // The PC keyboard's extended keys for Ctrl, Alt and Shift with the cursor, editing and function
-// keys, from the xterm form "CSI number ; modifier final" and its SS3 variant.
+// keys, from the xterm form "CSI number ; modifier final" and its SS3 variant. Shift with a grey
+// cursor or editing key gives the key's own code.
 TEST(KeyDecoderTest, ModifiedKeysToPcScanCodes) {
   const std::pair<std::string, int> cases[] = {
       {"\x1b[1;5D", 115},  {"\x1b[1;5C", 116},  {"\x1b[1;5F", 117},  {"\x1b[6;5~", 118},
@@ -100,7 +101,11 @@ TEST(KeyDecoderTest, ModifiedKeysToPcScanCodes) {
       {"\x1b[1;3P", 104},  {"\x1b[1;3Q", 105},  {"\x1b[19;3~", 111}, {"\x1b[21;3~", 113},
       {"\x1b[23;2~", 135}, {"\x1b[24;2~", 136}, {"\x1b[23;5~", 137}, {"\x1b[24;5~", 138},
       {"\x1b[23;3~", 139}, {"\x1b[24;3~", 140}, {"\x1b[1;5~", 119},  {"\x1bO5D", 115},
-      {"\x1bO2P", 84},     {"\x1bO3S", 107},
+      {"\x1bO2P", 84},     {"\x1bO3S", 107},    {"\x1b[1;2A", 72},   {"\x1b[1;2B", 80},
+      {"\x1b[1;2D", 75},   {"\x1b[1;2C", 77},   {"\x1b[1;2H", 71},   {"\x1b[1;2F", 79},
+      {"\x1b[5;2~", 73},   {"\x1b[6;2~", 81},   {"\x1b[2;2~", 82},   {"\x1b[3;2~", 83},
+      {"\x1bO2A", 72},     {"\x1b[a", 72},      {"\x1b[b", 80},      {"\x1b[c", 77},
+      {"\x1b[d", 75},
   };
   KeyDecoder decoder(true);
   for (const auto& [bytes, scan_code] : cases) {
@@ -143,6 +148,25 @@ TEST(KeyDecoderTest, TheTerminalsAnswersOnlyWhenExpected) {
   EXPECT_EQ(mode.row, 1049);
   EXPECT_EQ(mode.column, 2);
   EXPECT_EQ(decoder.Decode("\x1b[?1049$y", true).kind, Kind::kDropped);  // no state
+}
+
+TEST(KeyDecoderTest, APasteStartsAndItsCharactersAreTakenAsTyped) {
+  KeyDecoder decoder(true);
+  const DecodedInput start = decoder.Decode("\x1b[200~ab", true);
+  EXPECT_EQ(start.kind, Kind::kPasteStart);
+  EXPECT_EQ(start.length, 6u);
+  EXPECT_EQ(decoder.Decode("\x1b[201~", true).kind, Kind::kDropped);  // an end without a start
+  const char refused = kRefusedInPaste;
+  const std::pair<std::string, std::string> cases[] = {
+      {"ONE\rTWO\n", std::string("ONE") + refused + "TWO" + refused},
+      {"\t\x7f\b\x1b[A", std::string(4, refused) + "[A"},  // no Escape sequence is a key here
+      {"\xc3\xa9\xe2\x82\xac\xe2\x99\xaa", std::string("\x82") + refused + refused},
+      {"\xc3", std::string(1, refused)},
+      {"", ""},
+  };
+  for (const auto& [pasted, characters] : cases)
+    EXPECT_EQ(decoder.PastedCharacters(pasted), characters) << pasted;
+  EXPECT_EQ(KeyDecoder(false).PastedCharacters("\xe9\x85"), std::string("\x82") + refused);
 }
 
 TEST(KeyDecoderTest, SingleByteLocaleTakesLatin1) {

@@ -16,6 +16,7 @@ std::string Described(const ParsedArguments& parsed) {
   std::string text = std::string(1, a.drive) + ": folder=" + a.folder + " pattern=" + a.pattern;
   if (a.subfolders) text += " /s";
   if (a.append) text += " /a";
+  if (a.partial) text += " /p";
   return text + " label=" + a.label;
 }
 
@@ -32,6 +33,7 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
       {{"BACKUP", R"(a:\DOCS\SUB\*.TXT)"}, "A: folder=DOCS/SUB pattern=*.TXT label="},
       {{"BACKUP", "a:/DOCS/"}, "A: folder=DOCS pattern=*.* label="},
       {{"BACKUP", "A:\\", "/T=" + forty}, "A: folder= pattern=*.* label=" + forty},
+      {{"BACKUP", "A:", "/s/a/p/T=FAILING"}, "A: folder= pattern=*.* /s /a /p label=FAILING"},
       // Refused, with exit status 2 and the usage.
       {{}, "error: no command"},
       {{"RESTORE"}, "error: unknown command RESTORE"},
@@ -43,6 +45,7 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
       {{"BACKUP", "A:", "B:"}, "error: BACKUP reads one disk"},
       {{"BACKUP", "A:", "/T=" + forty + "x"}, "error: the label is longer than 40"},
       {{"LIST", "now"}, "error: LIST takes no more words"},
+      {{"REPAIR", "A:"}, "error: REPAIR takes no more words"},
   };
   for (const auto& [words, expected] : cases) {
     const std::string described = Described(ParseArguments(words));
@@ -52,6 +55,7 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
     }
   }
   EXPECT_EQ(ParseArguments({"list"}).arguments->command, Command::kList);
+  EXPECT_EQ(ParseArguments({"Repair"}).arguments->command, Command::kRepair);
   EXPECT_EQ(ParseArguments({"/?"}).arguments->command, Command::kHelp);
 }
 

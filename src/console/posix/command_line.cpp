@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tapefront {
 namespace {
@@ -76,6 +78,20 @@ std::string WhyNotExecutable(const std::string& file) {
   if (!S_ISREG(status.st_mode)) return "Not a regular file";
   if (access(file.c_str(), X_OK) != 0) return std::strerror(errno);
   return {};
+}
+
+std::string WhyNotStarted(const std::string& file, int error) {
+  std::ifstream script(file);
+  std::string line;
+  if (std::getline(script, line) && line.starts_with("#!")) {
+    std::istringstream words(line.substr(2));
+    std::string interpreter;
+    words >> interpreter;
+    const std::string why = WhyNotExecutable(interpreter);
+    if (!interpreter.empty() && !why.empty())
+      return "its interpreter line names " + interpreter + ": " + why;
+  }
+  return std::strerror(error);
 }
 
 std::optional<std::string> FindProgram(std::string_view name, std::string_view path) {

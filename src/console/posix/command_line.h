@@ -27,6 +27,9 @@ std::optional<std::string> FindProgram(std::string_view name, std::string_view p
 
 // Why `file` cannot be started, in the system's words; empty when it can.
 std::string WhyNotExecutable(const std::string& file);
+// Why starting `file` failed with `error`: where `file` is a script whose interpreter line names
+// a program that cannot be started, that program and why, instead of words about `file`.
+std::string WhyNotStarted(const std::string& file, int error);
 
 // The folder of programs that come with tapefront, beside its executable; nullopt when the
 // executable cannot be located.

@@ -47,7 +47,10 @@ int WaitForCommand(pid_t child) {
   for (;;) {
     const pid_t ended = waitpid(child, &status, WNOHANG);
     if (ended == child) break;
-    if (ended < 0 && errno != EINTR) {
+    // Interrupted, it looks again at once: the SIGCHLD that would end the wait below may have
+    // been taken already.
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) {
       status = -1;
       break;
     }

@@ -2,6 +2,7 @@
 // terminal's own key strings.
 #include "console/posix/key_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "console/cp437.h"
@@ -43,6 +44,10 @@ int ScanCodeOfFinal(char final_byte) {
     case 'Q': return 60;  // F2
     case 'R': return 61;  // F3
     case 'S': return 62;  // F4
+    case 'a': return 72;  // rxvt's Shift-Up, -Down, -Right and -Left: the arrows' own codes
+    case 'b': return 80;
+    case 'c': return 77;
+    case 'd': return 75;
     default: return 0;
   }
 }
@@ -104,6 +109,8 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
   const CsiParameters parameters = ParseParameters(parameter_text);
   if (has_intermediates || !parameters.plain) return Dropped(sequence.size());
   const auto& numbers = parameters.numbers;
+  if (final_byte == '~' && numbers.size() == 1 && numbers[0] == 200)
+    return {Kind::kPasteStart, sequence.size(), {}};
   if (expect_report && final_byte == 'R' && numbers.size() == 2) {
     return {Kind::kCursorReport, sequence.size(), {}, numbers[0], numbers[1]};
   }
@@ -134,7 +141,8 @@ int ModifiedScanCode(int scan_code, int modifier) {
   if (modifier == 1) return scan_code;
   const ExtendedKeyCodes* codes = ExtendedKeyCodesOf(scan_code);
   if (codes == nullptr) return 0;
-  if (modifier == 2) return codes->shift;
+  // Shift with a grey cursor or editing key gives the key's own code on a PC keyboard.
+  if (modifier == 2) return codes->shift != 0 ? codes->shift : scan_code;
   if (modifier == 5) return codes->ctrl;
   if (modifier == 3) return codes->alt;
   return 0;
@@ -153,6 +161,26 @@ DecodedInput KeyDecoder::Decode(std::string_view pending, bool more_may_follow) 
   if (byte == 0) return Key(1, ExtendedKey(3));             // Ctrl-@, as the PC keyboard gives it
   if (byte < 0x80) return Key(1, std::string(1, static_cast<char>(byte)));
   return DecodeMultibyte(pending, more_may_follow);
+}
+
+std::string KeyDecoder::PastedCharacters(std::string_view pasted) const {
+  std::string characters;
+  characters.reserve(pasted.size());
+  while (!pasted.empty()) {
+    const auto byte = static_cast<unsigned char>(pasted[0]);
+    std::size_t length = 1;
+    char character = kRefusedInPaste;
+    if (byte >= 0x80) {
+      const DecodedInput input = DecodeMultibyte(pasted, false);
+      length = std::max<std::size_t>(input.length, 1);
+      if (input.kind == Kind::kKey && input.key.size() == 1) character = input.key[0];
+    } else if (byte >= 0x20 && byte != 0x7F) {
+      character = static_cast<char>(byte);
+    }
+    characters += character;
+    pasted.remove_prefix(length);
+  }
+  return characters;
 }
 
 DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_follow) const {

@@ -19,6 +19,7 @@ struct DecodedInput {
     kDropped,       // a sequence or byte that is no key; skip `length` bytes
     kCursorReport,  // the terminal's answer to a cursor position query
     kModeReport,    // its answer to a private mode query: mode in `row`, state in `column`
+    kPasteStart,    // the start of pasted text, which runs up to kPasteEnd
   };
   Kind kind = Kind::kNeedMore;
   std::size_t length = 0;
@@ -28,9 +29,13 @@ struct DecodedInput {
 };
 
 // The PC scan code of `scan_code` held with `modifier`, as xterm encodes it: 1 plus 1 for Shift,
-// 2 for Alt, 4 for Ctrl, 8 for Meta. Only one of Shift, Ctrl and Alt alone has a PC code; 0 for
-// a combination without one.
+// 2 for Alt, 4 for Ctrl, 8 for Meta. Only one of Shift, Ctrl and Alt alone has a PC code (Shift
+// with a cursor or editing key the key's own); 0 for a combination without one.
 int ModifiedScanCode(int scan_code, int modifier);
+
+// What ends pasted text, which a terminal in bracketed paste mode sends whole between the start
+// and this end.
+inline constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 class KeyDecoder {
  public:
@@ -46,6 +51,11 @@ class KeyDecoder {
   // Decodes the front of `pending`. With `more_may_follow` false (the Escape timeout passed), a
   // lone Escape is the Escape key and an unfinished sequence is dropped.
   DecodedInput Decode(std::string_view pending, bool more_may_follow) const;
+
+  // The characters of pasted text (without its start and end) for PasteKey: typed characters as
+  // the keys they would be, everything else (control bytes, sequences, characters the code page
+  // lacks, broken UTF-8) as kRefusedInPaste, one for each.
+  std::string PastedCharacters(std::string_view pasted) const;
 
  private:
   DecodedInput DecodeEscape(std::string_view pending, bool more_may_follow) const;

@@ -94,7 +94,7 @@ CommandResult RunCommandLine(std::string_view line, Screen& screen,
   take_back();
 
   if (outcome.error != 0) {
-    const std::string reason = std::strerror(outcome.error);
+    const std::string reason = WhyNotStarted(plan->program, outcome.error);
     const std::string why =
         through_interpreter ? interpreter_failure(reason) : plan->program + ": " + reason;
     if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand", why);

@@ -35,22 +35,24 @@ struct TerminalKey {
   int scan_code;
 };
 
-// The terminfo names of the keys the PC keyboard reports by scan code.
+// The terminfo names of the keys the PC keyboard reports by scan code; kri and kind are Shift-Up
+// and Shift-Down, which give Up's and Down's codes.
 constexpr TerminalKey kTerminalKeys[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
-    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcbt", 15},  {"kf1", 59},
-    {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},
-    {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
+    {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+    {"kcbt", 15},  {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
+    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},
+    {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kri", 72},   {"kind", 80},
 };
 
 // The cursor and editing keys by the stem of ncurses' extended names, which add the modifier in
-// xterm's code: "kLFT5" is Ctrl-Left, "kLFT3" Alt-Left.
+// xterm's code: "kLFT5" is Ctrl-Left, "kLFT3" Alt-Left; the stem alone is Shift-Left.
 constexpr TerminalKey kModifiableTerminalKeys[] = {
     {"kLFT", 75}, {"kRIT", 77}, {"kEND", 79}, {"kNXT", 81}, {"kHOM", 71},
     {"kPRV", 73}, {"kUP", 72},  {"kDN", 80},  {"kIC", 82},  {"kDC", 83},
 };
-// The modifiers the PC keyboard has codes for with these keys: Ctrl and Alt.
-constexpr int kKeyModifiers[] = {5, 3};
+// The modifiers the PC keyboard has codes for with these keys: Shift, Ctrl and Alt.
+constexpr int kKeyModifiers[] = {2, 5, 3};
 
 }  // namespace
 
@@ -69,7 +71,9 @@ std::optional<std::string> TerminalConsole::Open() {
   if (Capability("cup").empty()) return std::string("TERM=") + term + " cannot place the cursor";
   InstallSignalHandlers();
   modes_.Remember();
-  modes_.TakeOver();
+  OnWriteFailure([this] { TerminalCallFailed("the terminal cannot be written to"); });
+  if (!modes_.TakeOver())
+    return std::string("the terminal's modes cannot be set: ") + std::strerror(errno);
   decoder_ = KeyDecoder(LocaleIsUtf8());
   LoadTerminalKeys();
   presenter_.Configure();
@@ -85,7 +89,8 @@ void TerminalConsole::LoadTerminalKeys() {
   for (const auto& key : kTerminalKeys) load(key.capability, key.scan_code);
   for (const int modifier : kKeyModifiers) {
     for (const auto& key : kModifiableTerminalKeys)
-      load(key.capability + std::to_string(modifier), ModifiedScanCode(key.scan_code, modifier));
+      load(key.capability + (modifier == 2 ? std::string() : std::to_string(modifier)),
+           ModifiedScanCode(key.scan_code, modifier));
   }
 }
 
@@ -149,10 +154,10 @@ bool TerminalConsole::ReadInput(int timeout_ms) {
     pending_.append(buffer, static_cast<std::size_t>(count));
     if (timeout_ms == 0) keys_since_wait_ = kMoreKeys;  // typed ahead: look again before showing
     return true;
-  } else if (count == 0 || (errno != EINTR && errno != EAGAIN) ||
-             (input.revents & (POLLHUP | POLLERR)) != 0) {
-    TerminalGone();  // never spin on a descriptor that cannot be read
   }
+  // Never spin on a descriptor that cannot be read.
+  if (count == 0 || (input.revents & (POLLHUP | POLLERR)) != 0) TerminalGone();
+  if (errno != EINTR && errno != EAGAIN) TerminalCallFailed("the keyboard cannot be read");
   return false;
 }
 
@@ -165,22 +170,70 @@ void TerminalConsole::TerminalGone() {
   _exit(1);
 }
 
+void TerminalConsole::Consume(std::size_t count) {
+  pending_start_ += count;
+  if (pending_start_ >= pending_.size()) {
+    DropPending();
+  } else if (pending_start_ > pending_.size() / 2) {
+    pending_.erase(0, pending_start_);  // now and then, in time the bytes taken have paid for
+    pending_start_ = 0;
+  }
+}
+
+void TerminalConsole::DropPending() {
+  pending_.clear();
+  pending_start_ = 0;
+}
+
+std::optional<std::string> TerminalConsole::TakePaste() {
+  const std::string_view pending = Pending();
+  const std::size_t end = pending.find(kPasteEnd);
+  if (end == std::string_view::npos) {
+    // All but what may be the beginning of the end, which the next read completes.
+    const std::size_t whole = pending.size() - std::min(pending.size(), kPasteEnd.size() - 1);
+    paste_->append(pending.substr(0, whole));
+    Consume(whole);
+    return std::nullopt;
+  }
+  paste_->append(pending.substr(0, end));
+  Consume(end + kPasteEnd.size());
+  std::string key = PasteKey(decoder_.PastedCharacters(*paste_));
+  paste_.reset();
+  return key;
+}
+
+void TerminalConsole::TerminalCallFailed(std::string_view what) {
+  const std::string reason = std::strerror(errno);
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) > 0 && (input.revents & POLLHUP) != 0) TerminalGone();
+  modes_.GiveBack();
+  const std::string report = "tapefront: " + std::string(what) + ": " + reason + "\n";
+  [[maybe_unused]] auto written = write(STDERR_FILENO, report.data(), report.size());
+  if (!isatty(STDERR_FILENO)) written = write(STDOUT_FILENO, report.data(), report.size());
+  std::exit(1);
+}
+
 std::optional<std::string> TerminalConsole::NextKey() {
   if (!ready_keys_.empty()) {
     std::string key = std::move(ready_keys_.front());
     ready_keys_.pop_front();
     return key;
   }
-  while (!pending_.empty()) {
+  while (!Pending().empty()) {
+    if (paste_) {
+      if (auto key = TakePaste()) return key;
+      return std::nullopt;
+    }
     const bool more_may_follow =
         !incomplete_since_ || Clock::now() - *incomplete_since_ < kEscapeWait;
-    DecodedInput input = decoder_.Decode(pending_, more_may_follow);
+    DecodedInput input = decoder_.Decode(Pending(), more_may_follow);
     if (input.kind == DecodedInput::Kind::kNeedMore) {
       if (!incomplete_since_) incomplete_since_ = Clock::now();
       return std::nullopt;
     }
-    pending_.erase(0, input.length);
+    Consume(input.length);
     incomplete_since_.reset();
+    if (input.kind == DecodedInput::Kind::kPasteStart) paste_.emplace();
     if (input.kind == DecodedInput::Kind::kCursorReport) cursor_report_ = {input.row, input.column};
     if (input.kind == DecodedInput::Kind::kModeReport) {
       const bool set = input.column == 1 || input.column == 3;  // set, or permanently set
@@ -210,7 +263,7 @@ void TerminalConsole::EndBySignal(int signal_number) {
 void TerminalConsole::Suspend() {
   modes_.GiveBack();
   StopForJobControl();
-  modes_.TakeOver();
+  if (!modes_.TakeOver()) TerminalCallFailed("the terminal's modes cannot be set");
 }
 
 CommandResult TerminalConsole::Run(std::string_view line) {
@@ -232,7 +285,7 @@ void TerminalConsole::TakeBack() {
   TakeForegroundBack();
   // As a shell's job would, the command has had its hang-up; now it is our turn.
   if (HangUpDuringCommand()) EndFromSignal(128 + SIGHUP);
-  modes_.TakeBackFromCommand();
+  if (!modes_.TakeBackFromCommand()) TerminalCallFailed("the terminal's modes cannot be set");
   KeepKeysTypedMeanwhile();
   AskCursorPosition();
 }
@@ -307,7 +360,8 @@ void TerminalConsole::Fail(std::string_view message, std::string_view place) {
     AwaitKeyAfterReport([this] { Present(); },
                         [this] {
                           tcflush(STDIN_FILENO, TCIFLUSH);
-                          pending_.clear();
+                          DropPending();
+                          paste_.reset();
                           ready_keys_.clear();
                           incomplete_since_.reset();
                         });

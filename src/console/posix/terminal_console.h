@@ -35,7 +35,18 @@ class TerminalConsole : public Console {
   // whether anything came.
   bool ReadInput(int timeout_ms);
   [[noreturn]] void TerminalGone();
+  // A call on the terminal failed (errno says why) without a hang-up: the terminal given back
+  // and `what` told, with the reason, on standard error and, where that goes elsewhere, on the
+  // shell's screen.
+  [[noreturn]] void TerminalCallFailed(std::string_view what);
   std::optional<std::string> NextKey();
+  // The bytes read and not yet decoded; taking them from the front costs nothing, so that
+  // whatever arrives at once is decoded in time that grows with its size.
+  std::string_view Pending() const { return std::string_view(pending_).substr(pending_start_); }
+  void Consume(std::size_t count);
+  void DropPending();
+  // Pasted text up to its end, which may come in many reads: the paste's key once it is whole.
+  std::optional<std::string> TakePaste();
   void HandleSignals();
   void Suspend();
   void HandOver();
@@ -46,7 +57,9 @@ class TerminalConsole : public Console {
 
   KeyDecoder decoder_{true};
   Presenter presenter_;
-  std::string pending_;                 // bytes read, not yet decoded
+  std::string pending_;  // bytes read; those from pending_start_ on are not yet decoded
+  std::size_t pending_start_ = 0;
+  std::optional<std::string> paste_;    // pasted bytes so far, while a paste comes in
   std::deque<std::string> ready_keys_;  // keys decoded while waiting for something else
   std::optional<std::chrono::steady_clock::time_point> incomplete_since_;
   std::optional<std::pair<int, int>> cursor_report_;

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -16,10 +17,14 @@
 namespace tapefront {
 namespace {
 
-// Waits until the output is out, unless an ending signal comes first.
-void SetModes(const termios& modes) {
+// Waits until the output is out, unless an ending signal comes first; false when the modes
+// cannot be set.
+bool SetModes(const termios& modes) {
   const EndingSignalsOpen ending;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  while (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 // A size the terminal does not report: the environment's, else the console's own.
@@ -43,44 +48,53 @@ void TerminalModes::Remember() {
 std::string TerminalModes::TakeOverBytes(int rows) {
   // Whatever an earlier program left (a scroll region, cursor keys in application form) is put
   // right, and the line drawing set enabled where the terminal needs that first (enacs); the
-  // screen is repainted next.
-  return Capability("smcup") + ModesRepair() + RegionRepair(rows) + Capability("civis");
+  // screen is repainted next. Pasted text comes marked, so that it is never taken for keys.
+  return Capability("smcup") + ModesRepair() + RegionRepair(rows) + BracketedPaste(true) +
+         Capability("civis");
 }
 
-void TerminalModes::TakeOver() {
-  if (remembered_) SetModes(program_);
-  WriteOut(TakeOverBytes(rows_));
+bool TerminalModes::TakeOver() {
+  if (remembered_ && !SetModes(program_)) return false;
   taken_over_ = true;
   PrepareGiveBack(remembered_ ? &shell_ : nullptr, GiveBackBytes());
+  WriteOut(TakeOverBytes(rows_));
+  return true;
 }
 
 void TerminalModes::GiveBack() {
   if (!taken_over_) return;
+  WriteOut(GiveBackBytes());  // a failure reported from here gives back again, to the end
   taken_over_ = false;
-  WriteOut(GiveBackBytes());
   if (remembered_) SetModes(shell_);
   ForgetGiveBack();
 }
 
 // The shell gets its scroll region, modes and screen back. Leaving the program's screen puts
 // the cursor back; without one of its own it is kept where it is (saving it otherwise would
-// overwrite what entering that screen saved, where a terminal keeps one saved cursor).
+// overwrite what entering that screen saved, where a terminal keeps one saved cursor). The
+// program's screen is cleared in the terminal's default colours first: where it was the shell's
+// own (a terminal that has no alternate screen, or ignores it) that is what the shell finds.
 std::string TerminalModes::GiveBackBytes() const {
   const std::string leave_screen = Capability("rmcup");
   const std::string region = leave_screen.empty()
                                  ? Capability("sc") + RegionRepair(rows_) + Capability("rc")
                                  : RegionRepair(rows_);
-  return region + ModesRepair() + Capability("cnorm") + leave_screen;
+  return EndOpenString() + region + ModesRepair() + Capability("clear") + Capability("cnorm") +
+         leave_screen;
 }
 
 void TerminalModes::LendToCommand() {
-  WriteOut(Capability("cnorm"));
+  WriteOut(BracketedPaste(false) + Capability("cnorm"));
   if (remembered_) SetModes(shell_);
 }
 
-void TerminalModes::TakeBackFromCommand() {
-  if (remembered_) SetModes(program_);
-  WriteOut(ModesRepair() + Capability("civis"));  // the character sets among them
+bool TerminalModes::TakeBackFromCommand() {
+  if (remembered_ && !SetModes(program_)) return false;
+  // A string the command left open is ended before anything else; the palette goes back to the
+  // terminal's own only here, as a command may have changed it and the program never does.
+  WriteOut(EndOpenString() + ModesRepair() + Capability("oc") + BracketedPaste(true) +
+           Capability("civis"));
+  return true;
 }
 
 void TerminalModes::ReadSize() {

@@ -14,15 +14,16 @@ class TerminalModes {
   void Remember();
 
   // Keys one at a time without echo or signals, the program's own screen, the cursor hidden.
-  void TakeOver();
+  // False, with nothing written and errno telling why, when the modes cannot be set.
+  [[nodiscard]] bool TakeOver();
   // The shell's modes and screen back, the cursor shown.
   void GiveBack();
   // The shell's modes and a visible cursor on the program's own screen, for a command.
   void LendToCommand();
   // The program's modes and hidden cursor again once the command has ended, and what the
   // command may have changed put right (except its screen and scroll region, which move the
-  // cursor: see RegionRepair).
-  void TakeBackFromCommand();
+  // cursor: see RegionRepair). False, with nothing written, when the modes cannot be set.
+  [[nodiscard]] bool TakeBackFromCommand();
 
   bool TakenOver() const { return taken_over_; }
   // What taking over writes on a terminal of `rows` rows; the terminfo entry must be loaded.

@@ -12,8 +12,17 @@ constexpr char kShiftIn = '\x0f';  // back to the G0 set, which the program's te
 // Mouse reporting in all its protocols, and focus reports.
 constexpr const char* kReportsOff =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1004l";
-constexpr const char* kBracketedPasteOff = "\x1b[?2004l";
+// Keys as the terminal first sends them: no modified-key reports (xterm's modifyOtherKeys back
+// to its configured value; a terminal that does not know it and takes it for an underline has
+// it reset with the attributes after), the keyboard unlocked, no local echo, 7-bit controls.
+constexpr const char* kKeysAsSent = "\x1b[>4m\x1b[2l\x1b[12h\x1b F";
+// Line feed without carriage return, no left and right margins, screen not in reverse video.
+constexpr const char* kPlainScreen = "\x1b[20l\x1b[?69l\x1b[?5l";
+constexpr const char* kAutowrapOn = "\x1b[?7h";
 constexpr const char* kOriginModeOff = "\x1b[?6l";
+// The string terminator: ends a device control, operating system command, privacy message or
+// application program string left open, which would swallow what follows; alone it does nothing.
+constexpr const char* kStringTerminator = "\x1b\\";
 
 bool TakesAnsiSequences() {
   return Capability("cup").starts_with("\x1b[");
@@ -22,20 +31,33 @@ bool TakesAnsiSequences() {
 }  // namespace
 
 std::string ModesRepair() {
+  const bool ansi = TakesAnsiSequences();
   std::string bytes = Capability("rmir");
   bytes += kShiftIn;
   bytes += Capability("enacs");
   bytes += Capability("rmacs");
-  if (TakesAnsiSequences()) {
+  if (ansi) {
     bytes += kReportsOff;
-    const std::string paste_off = Capability("BD");
-    bytes += paste_off.empty() ? kBracketedPasteOff : paste_off;
+    bytes += BracketedPaste(false);
+    bytes += kKeysAsSent;
+    bytes += kPlainScreen;
   }
   bytes += Capability("rmkx");
   bytes += Capability("sgr0");
   bytes += Capability("op");
-  bytes += Capability("smam");
+  const std::string autowrap = Capability("smam");
+  bytes += autowrap.empty() && ansi ? kAutowrapOn : autowrap;
   return bytes;
+}
+
+std::string BracketedPaste(bool on) {
+  const std::string own = Capability(on ? "BE" : "BD");
+  if (!own.empty() || !TakesAnsiSequences()) return own;
+  return on ? "\x1b[?2004h" : "\x1b[?2004l";
+}
+
+std::string EndOpenString() {
+  return TakesAnsiSequences() ? kStringTerminator : "";
 }
 
 std::string RegionRepair(int rows) {

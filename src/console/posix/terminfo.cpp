@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "console/posix/signal_exit.h"
 #include "console/posix/signals.h"
@@ -27,6 +28,8 @@ std::string WithoutPadding(std::string text) {
   }
   return text;
 }
+
+std::function<void()> write_failure;
 
 }  // namespace
 
@@ -72,10 +75,16 @@ void WriteOut(std::string_view bytes) {
       pollfd output{STDOUT_FILENO, POLLOUT, 0};
       poll(&output, 1, -1);
     } else if (written == 0 || errno != EINTR) {
-      break;  // the terminal is gone
+      NoteOutputUnderWay(false);
+      if (write_failure) std::exchange(write_failure, nullptr)();
+      return;
     }
   }
   NoteOutputUnderWay(false);
+}
+
+void OnWriteFailure(std::function<void()> handler) {
+  write_failure = std::move(handler);
 }
 
 }  // namespace tapefront

@@ -2,6 +2,7 @@
 // unbuffered output to the terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ int Number(const char* name);  // -1 when absent
 // Writes all of `bytes` to standard output at once, waiting for a terminal that takes them
 // slowly; an ending signal meanwhile ends the program.
 void WriteOut(std::string_view bytes);
+// What to do when a write fails for good, with errno telling why; writes made from there on
+// report no failure again.
+void OnWriteFailure(std::function<void()> handler);
 
 }  // namespace tapefront

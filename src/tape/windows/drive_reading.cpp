@@ -3,6 +3,7 @@
 #include "tape/windows/drive_reading.h"
 
 #include <algorithm>
+#include <set>
 
 #include "console/windows/win32.h"
 #include "tape/failure.h"
@@ -59,18 +60,29 @@ DiskEntry EntryOf(const WIN32_FIND_DATAW& found, const std::string& name) {
   return entry;
 }
 
-// Adds the chosen entries of the folder `relative` ("" for the one backed up) in backup order;
-// whether any file was chosen in it or below.
-bool Walk(const Arguments& arguments, const std::string& relative,
-          std::vector<DiskEntry>& entries) {
+bool IsSectorError(DWORD error) {
+  return error == ERROR_CRC || error == ERROR_SECTOR_NOT_FOUND || error == ERROR_READ_FAULT ||
+         error == ERROR_SEEK || error == ERROR_FILE_CORRUPT || error == ERROR_DISK_CORRUPT;
+}
+
+// Adds the entries of the folder `relative` ("" for the one backed up) in backup order.
+void Walk(const Arguments& arguments, const std::string& relative, DiskContents& contents) {
   const std::wstring pattern = DrivePath(arguments, relative) +
                                (relative.empty() && arguments.folder.empty() ? L"*" : L"\\*");
   WIN32_FIND_DATAW found{};
   HANDLE search =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return false;
+  DWORD error = search == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  std::vector<WIN32_FIND_DATAW> found_entries;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name != L"." && name != L"..") found_entries.push_back(found);
+    } while (FindNextFileW(search, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
+    FindClose(search);
+  }
+  if (error != ERROR_SUCCESS && error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND) {
+    if (!relative.empty() && IsSectorError(error)) return;  // not walked: the check names it
     if (error == ERROR_PATH_NOT_FOUND && relative.empty() && !arguments.folder.empty()) {
       throw Failure{"There is no folder " + Narrow(DrivePath(arguments, "")) +
                     ": name a folder of the disk, or leave it out (as in " +
@@ -78,37 +90,22 @@ bool Walk(const Arguments& arguments, const std::string& relative,
     }
     throw Failure{ExplainDriveError(arguments.drive, error)};
   }
-  std::vector<WIN32_FIND_DATAW> found_entries;
-  DWORD error = ERROR_SUCCESS;
-  do {
-    const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") found_entries.push_back(found);
-  } while (FindNextFileW(search, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
-  FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) throw Failure{ExplainDriveError(arguments.drive, error)};
+  contents.directory.walked.insert(relative);
 
   std::vector<std::pair<std::string, const WIN32_FIND_DATAW*>> sorted;
   for (const WIN32_FIND_DATAW& entry : found_entries)
     sorted.emplace_back(Narrow(entry.cFileName), &entry);
   std::sort(sorted.begin(), sorted.end());
-  bool chosen = false;
   for (const auto& [name, entry] : sorted) {
     const std::string path = relative.empty() ? name : relative + "/" + name;
-    if (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!arguments.subfolders) continue;
-      const std::size_t at = entries.size();
-      entries.push_back(EntryOf(*entry, path));
-      if (Walk(arguments, path, entries)) {
-        chosen = true;
-      } else {
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
-      }
-    } else if (MatchesPattern(name, arguments.pattern)) {
-      entries.push_back(EntryOf(*entry, path));
-      chosen = true;
+    contents.entries.push_back(EntryOf(*entry, path));
+    if (contents.entries.back().folder) {
+      contents.directory.folders.insert(path);
+      if (arguments.subfolders) Walk(arguments, path, contents);
+    } else {
+      contents.directory.files[path] = contents.entries.back().size;
     }
   }
-  return chosen;
 }
 
 std::optional<std::string> VolumeLabel(char drive) {
@@ -178,30 +175,23 @@ DiskContents ReadDiskContents(const Arguments& arguments) {
         ExplainDriveError(arguments.drive, error == ERROR_SUCCESS ? ERROR_INVALID_DRIVE : error)};
   }
   DiskContents contents;
-  Walk(arguments, "", contents.entries);
+  Walk(arguments, "", contents);
   contents.volume_label = VolumeLabel(arguments.drive);
   return contents;
 }
 
-std::map<std::string, std::uint64_t> StageFiles(const Arguments& arguments,
-                                                const DiskContents& contents,
-                                                const fs::path& staging) {
-  std::map<std::string, std::uint64_t> staged;
-  for (const DiskEntry& entry : contents.entries) {
-    const fs::path copy_path = staging / Utf8Path(entry.name);
-    if (entry.folder) {
-      fs::create_directories(copy_path);
-      continue;
-    }
-    HANDLE file =
-        CreateFileW(DrivePath(arguments, entry.name).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+FileSizes StageFiles(const Arguments& arguments, const FileSizes& chosen, const fs::path& staging) {
+  FileSizes staged;
+  for (const auto& [name, size] : chosen) {
+    const fs::path copy_path = staging / Utf8Path(name);
+    fs::create_directories(copy_path.parent_path());
+    HANDLE file = CreateFileW(DrivePath(arguments, name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (error == ERROR_NOT_READY || error == ERROR_PATH_NOT_FOUND)
+      if (error == ERROR_NOT_READY || error == ERROR_NO_MEDIA_IN_DRIVE)
         throw Failure{ExplainDriveError(arguments.drive, error)};
-      staged[entry.name] = 0;  // unreadable: the check names it
-      continue;
+      continue;  // not read at all: the check names it
     }
     HANDLE copy = CreateFileW(copy_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -212,7 +202,7 @@ std::map<std::string, std::uint64_t> StageFiles(const Arguments& arguments,
                     SystemMessage(error) + "): set TEMP to a folder you can write."};
     }
     try {
-      staged[entry.name] = CopyData(file, copy);
+      staged[name] = CopyData(file, copy);
       FILETIME written{};
       if (GetFileTime(file, nullptr, nullptr, &written))
         SetFileTime(copy, nullptr, nullptr, &written);
@@ -225,6 +215,23 @@ std::map<std::string, std::uint64_t> StageFiles(const Arguments& arguments,
     CloseHandle(copy);
   }
   return staged;
+}
+
+std::vector<archive::ArchiveEntry> BackupEntries(const DiskContents& contents,
+                                                 const FileSizes& kept) {
+  std::set<std::string> folders;
+  for (const auto& file : kept) {
+    for (std::size_t slash = file.first.find('/'); slash != std::string::npos;
+         slash = file.first.find('/', slash + 1))
+      folders.insert(file.first.substr(0, slash));
+  }
+  std::vector<archive::ArchiveEntry> entries;
+  for (const DiskEntry& entry : contents.entries) {
+    if (entry.folder ? folders.count(entry.name) == 0 : kept.count(entry.name) == 0) continue;
+    entries.push_back({entry.name, entry.folder, entry.size, entry.mtime, entry.mtime_nanoseconds,
+                       entry.folder ? 0755u : 0644u});
+  }
+  return entries;
 }
 
 }  // namespace tapefront::tape::windows

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tape/archive/tar_writer.h"
 #include "tape/arguments.h"
+#include "tape/disk_check.h"
 
 namespace tapefront::tape::windows {
 
@@ -24,21 +25,26 @@ struct DiskEntry {
 };
 
 struct DiskContents {
-  // In the order a backup holds them: by name within each folder, a folder before its entries.
-  // Only folders that lead to a chosen file.
+  // Every entry walked (the subfolders only with /s), in the order a backup holds them: by name
+  // within each folder, a folder before its entries.
   std::vector<DiskEntry> entries;
+  DiskDirectory directory;  // the same entries as the shared check reads them
   std::optional<std::string> volume_label;
 };
 
-// The entries `arguments` chooses (its pattern; the subfolders with /s). A drive that is not
-// there, holds no disk or cannot be read fails with one line that says what to do.
+// The folder `arguments` names, walked. A drive that is not there, holds no disk or cannot be
+// read fails with one line that says what to do; a subfolder that cannot be read is left out
+// of `directory.walked`, for the check to name.
 DiskContents ReadDiskContents(const Arguments& arguments);
 
-// Copies each chosen file into `staging` (made beforehand) and gives the bytes it gave: fewer
-// than its size when a read failed part way.
-std::map<std::string, std::uint64_t> StageFiles(const Arguments& arguments,
-                                                const DiskContents& contents,
-                                                const std::filesystem::path& staging);
+// Copies each of the `chosen` files into `staging` (made beforehand) and gives the bytes each
+// gave: fewer than its size when a read failed part way.
+FileSizes StageFiles(const Arguments& arguments, const FileSizes& chosen,
+                     const std::filesystem::path& staging);
+
+// The entries of a backup of the `kept` files: each with the folders that lead to it.
+std::vector<archive::ArchiveEntry> BackupEntries(const DiskContents& contents,
+                                                 const FileSizes& kept);
 
 // One line for a Windows error met on `drive`.
 std::string ExplainDriveError(char drive, unsigned long error);

@@ -1,5 +1,6 @@
 // A tape file is appended to in place and cut back on failure; started over, the new backup is
-// written beside it and renamed over it once whole. A tape drive is positioned by tape_drive.
+// written beside it and renamed over it once it has been read back. A tape drive is positioned
+// by tape_drive.
 #include "tape/windows/tape_access.h"
 
 #include <shlobj.h>
@@ -8,6 +9,8 @@
 
 #include "console/windows/win32.h"
 #include "tape/failure.h"
+#include "tape/layout.h"
+#include "tape/tape_messages.h"
 #include "tape/windows/tape_drive.h"
 #include "tape/windows/win32_text.h"
 
@@ -34,22 +37,19 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? L"." : path.substr(0, slash == 2 ? 3 : slash);
 }
 
-std::uint64_t FilePosition(HANDLE handle) {
-  LARGE_INTEGER at{};
-  LARGE_INTEGER zero{};
-  SetFilePointerEx(handle, zero, &at, FILE_CURRENT);
-  return static_cast<std::uint64_t>(at.QuadPart);
-}
-
 void MoveTo(HANDLE handle, std::uint64_t offset) {
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(offset);
-  SetFilePointerEx(handle, at, nullptr, FILE_BEGIN);
+  if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN))
+    throw Failure{"Cannot move in the tape file (" + SystemMessage(GetLastError()) + ")"};
 }
 
-std::string OpenFailure(const WindowsTape& tape, DWORD error) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-    return "TAPE=" + tape.shown + " is in use by another backup: wait until it is done.";
+std::string InUse(const WindowsTape& tape) {
+  return "TAPE=" + tape.shown + " is in use by another backup: wait until it is done.";
+}
+
+std::string CannotWrite(const WindowsTape& tape, DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return InUse(tape);
   return "TAPE=" + tape.shown + " cannot be written (" + SystemMessage(error) +
          "): set TAPE to a file you can write.";
 }
@@ -64,6 +64,10 @@ HANDLE OpenDevice(const WindowsTape& tape, DWORD access) {
     throw Failure{ExplainTapeError(tape.shown, error)};
   }
   return handle;
+}
+
+bool Exists(const WindowsTape& tape) {
+  return GetFileAttributesW(tape.path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -81,10 +85,8 @@ WindowsTape FindTape(bool for_writing) {
   if (tape.device || !for_writing) return tape;
   const DWORD attributes = GetFileAttributesW(tape.path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    throw Failure{"TAPE=" + tape.shown +
-                  " is a folder: set TAPE to a file in it to back up "
-                  "into (set TAPE=" +
-                  tape.shown + "\\backups.tar)."};
+    throw Failure{"TAPE=" + tape.shown + " is a folder: set TAPE to a file in it to back up " +
+                  "into (set TAPE=" + tape.shown + "\\backups.tar)."};
   }
   const std::wstring folder = FolderOf(tape.path);
   const DWORD folder_attributes = GetFileAttributesW(folder.c_str());
@@ -103,7 +105,7 @@ std::size_t HandleSource::Read(char* buffer, std::size_t size) {
   if (error == ERROR_FILEMARK_DETECTED || error == ERROR_NO_DATA_DETECTED ||
       error == ERROR_HANDLE_EOF || error == ERROR_END_OF_MEDIA)
     return 0;
-  throw Failure{"Cannot read " + shown_ + " (" + SystemMessage(error) + ")."};
+  throw Failure{"Cannot read " + shown_ + " (" + SystemMessage(error) + ")"};
 }
 
 void HandleSink::Write(const char* data, std::size_t size) {
@@ -112,128 +114,210 @@ void HandleSink::Write(const char* data, std::size_t size) {
     return;
   const DWORD error = written == size ? GetLastError() : ERROR_DISK_FULL;
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
-    throw Failure{"There is no room left for the backup on " + shown_ +
-                  ": free some space, or "
-                  "set TAPE to a file on another drive."};
+    throw Failure{"There is no room left for the backup on " + shown_};
   throw Failure{ExplainTapeError(shown_, error)};
 }
 
-TapeWriter::TapeWriter(const WindowsTape& tape, bool append)
-    : tape_(tape), append_(append), handle_(INVALID_HANDLE_VALUE) {
-  if (tape_.device) {
-    handle_ = OpenDevice(tape_, GENERIC_READ | GENERIC_WRITE);
-    Win32TapeCalls drive(handle_);
-    PositionForBackup(drive, tape_.shown, append_);
+HeldTapeFile::HeldTapeFile(const WindowsTape& tape, Use use) : tape_(tape) {
+  if (use == Use::kWrite) {
+    handle_ = CreateFileW(tape.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) throw Failure{CannotWrite(tape, GetLastError())};
+    created_ = GetLastError() != ERROR_ALREADY_EXISTS;
     return;
   }
-  // Shared for reading only: a second writer fails, LIST still reads.
-  handle_ = CreateFileW(tape_.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) throw Failure{OpenFailure(tape_, GetLastError())};
-  created_ = GetLastError() != ERROR_ALREADY_EXISTS;
-  if (!append_) return;
+  // Not sharing writing fails while a writer holds the file: then it is read as it grows.
+  handle_ = CreateFileW(tape.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+    being_written_ = true;
+    handle_ = CreateFileW(tape.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  }
+  if (handle_ == INVALID_HANDLE_VALUE)
+    throw Failure{"Cannot read " + tape.shown + " (" + SystemMessage(GetLastError()) + ")."};
+}
+
+HeldTapeFile::~HeldTapeFile() {
+  LARGE_INTEGER size{};
+  const bool empty = created_ && GetFileSizeEx(handle_, &size) && size.QuadPart == 0;
+  CloseHandle(handle_);
+  if (empty) DeleteFileW(tape_.path.c_str());  // made by this run and left empty
+}
+
+archive::TapeIndex HeldTapeFile::IndexFrom(std::uint64_t from) {
+  MoveTo(handle_, from);
   HandleSource source(handle_, tape_.shown);
-  const archive::TapeIndex index = archive::IndexTape(source);
-  if (index.end == archive::TapeEnd::kNotAnArchive) {
-    throw Failure{"TAPE=" + tape_.shown + " holds something other than backups (" + index.damage +
-                  "): set TAPE to another file; nothing was written."};
+  return archive::IndexTape(source);
+}
+
+std::uint64_t HeldTapeFile::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size))
+    throw Failure{"Cannot read " + tape_.shown + " (" + SystemMessage(GetLastError()) + ")"};
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void HeldTapeFile::CutBack(std::uint64_t length) {
+  MoveTo(handle_, length);
+  if (!SetEndOfFile(handle_) || !FlushFileBuffers(handle_))
+    throw Failure{"cutting it back failed (" + SystemMessage(GetLastError()) + ")"};
+}
+
+void HeldTapeFile::Sync() {
+  if (!FlushFileBuffers(handle_))
+    throw Failure{"Syncing the backup to disk failed (" + SystemMessage(GetLastError()) + ")"};
+}
+
+TapeWriter::TapeWriter(const WindowsTape& tape, bool append)
+    : tape_(tape),
+      append_(append),
+      fresh_handle_(INVALID_HANDLE_VALUE),
+      device_(INVALID_HANDLE_VALUE) {
+  if (tape_.device) {
+    device_ = OpenDevice(tape_, GENERIC_READ | GENERIC_WRITE);
+    Win32TapeCalls drive(device_);
+    try {
+      device_start_ = PositionForBackup(drive, tape_.shown, append_);
+    } catch (...) {
+      CloseHandle(device_);
+      throw;
+    }
+    return;
   }
-  if (index.end == archive::TapeEnd::kDamaged) {
-    throw Failure{"TAPE=" + tape_.shown + " ends in a damaged backup (" + index.damage +
-                  "): set TAPE to another file, or start it over without /a; nothing was "
-                  "written."};
+  file_.emplace(tape_, HeldTapeFile::Use::kWrite);
+  before_ = file_->Index();
+  if (file_->Size() > 0 && before_.backups.empty() &&
+      before_.end == archive::TapeEnd::kNotAnArchive)
+    throw Failure{NotATapeMessage(tape_.shown, before_)};
+  if (append_ && before_.end != archive::TapeEnd::kClean)
+    throw Failure{DamagedTapeMessage(tape_.shown, before_)};
+  if (append_) return;
+  fresh_ = tape_.path + L".new-" + std::to_wstring(GetCurrentProcessId());
+  fresh_handle_ = CreateFileW(fresh_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fresh_handle_ == INVALID_HANDLE_VALUE) {
+    throw Failure{"Cannot write in " + Narrow(FolderOf(tape_.path)) + " (" +
+                  SystemMessage(GetLastError()) + "); set TAPE to a file in a folder you can " +
+                  "write."};
   }
-  start_ = index.complete_end;
 }
 
 TapeWriter::~TapeWriter() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  // A tape file this run made and left empty goes again.
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (created_ && GetFileAttributesExW(tape_.path.c_str(), GetFileExInfoStandard, &data) &&
-      data.nFileSizeLow == 0 && data.nFileSizeHigh == 0)
-    DeleteFileW(tape_.path.c_str());
+  if (fresh_handle_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(fresh_handle_);
+    DeleteFileW(fresh_.c_str());
+  }
+  if (device_ != INVALID_HANDLE_VALUE) CloseHandle(device_);
 }
 
-void TapeWriter::Write(const std::function<void(archive::ByteSink&)>& write) {
+void TapeWriter::Write(const std::function<void(archive::ByteSink&)>& write,
+                       const std::filesystem::path& staging, const FileSizes& staged,
+                       const std::string& label) {
   if (tape_.device) {
-    HandleSink sink(handle_, tape_.shown);
-    try {
-      write(sink);
-    } catch (const Failure& failure) {
-      throw Failure{failure.message + " The backup on the tape is incomplete" +
-                    (append_ ? "; the backups before it are as they were." : ".")};
-    }
-    Win32TapeCalls drive(handle_);
-    EndBackup(drive, tape_.shown);
-    return;
-  }
-  if (append_) {
-    MoveTo(handle_, start_);
-    HandleSink sink(handle_, tape_.shown);
-    try {
-      write(sink);
-      if (!FlushFileBuffers(handle_)) throw Failure{OpenFailure(tape_, GetLastError())};
-    } catch (...) {
-      MoveTo(handle_, start_);
-      SetEndOfFile(handle_);
-      throw;
-    }
-    if (FilePosition(handle_) < start_) throw Failure{"The tape file moved while it was written."};
-    SetEndOfFile(handle_);
-    return;
-  }
-  const std::wstring fresh = tape_.path + L".new-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE file = CreateFileW(fresh.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw Failure{OpenFailure(tape_, GetLastError())};
-  try {
-    HandleSink sink(file, tape_.shown);
-    write(sink);
-    if (!FlushFileBuffers(file)) throw Failure{OpenFailure(tape_, GetLastError())};
-  } catch (...) {
-    CloseHandle(file);
-    DeleteFileW(fresh.c_str());
-    throw;
-  }
-  CloseHandle(file);
-  // The old tape goes only when the new one is whole; our hold on it ends just for the rename.
-  CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-  created_ = false;
-  if (!MoveFileExW(fresh.c_str(), tape_.path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(fresh.c_str());
-    throw Failure{OpenFailure(tape_, error)};
+    WriteToDevice(write, staging, staged, label);
+  } else {
+    WriteToFile(write, staging, staged, label);
   }
 }
 
-archive::TapeIndex IndexWholeTape(const WindowsTape& tape) {
+void TapeWriter::WriteToFile(const std::function<void(archive::ByteSink&)>& write,
+                             const std::filesystem::path& staging, const FileSizes& staged,
+                             const std::string& label) {
+  const HANDLE handle = append_ ? file_->handle() : fresh_handle_;
+  const std::uint64_t start = append_ ? before_.complete_end : 0;
+  if (append_ && file_->Size() != start) {
+    throw Failure{"Cannot find the end of the backups on TAPE=" + tape_.shown +
+                  " (it changed since it was read); nothing was written to it."};
+  }
+  try {
+    MoveTo(handle, start);
+    HandleSink sink(handle, tape_.shown);
+    write(sink);
+    if (!FlushFileBuffers(handle))
+      throw Failure{"Syncing the backup to disk failed (" + SystemMessage(GetLastError()) + ")"};
+    MoveTo(handle, start);
+    HandleSource written(handle, tape_.shown);
+    const std::string difference = CompareWithStaged(written, staging, staged, label);
+    if (!difference.empty())
+      throw Failure{"The backup read back from " + tape_.shown + " differs: " + difference};
+    if (!append_) {
+      CloseHandle(fresh_handle_);
+      fresh_handle_ = INVALID_HANDLE_VALUE;
+      // The old tape goes only once the new one is whole; the hold on it ends for the rename.
+      file_.reset();
+      if (!MoveFileExW(fresh_.c_str(), tape_.path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw Failure{"Putting the new tape file in place failed (" +
+                      SystemMessage(GetLastError()) + ")"};
+    }
+  } catch (const Failure& failure) {
+    throw Failure{failure.message + "; " + Undo()};
+  }
+}
+
+// Puts a tape file back as the look found it, and says what it holds now.
+std::string TapeWriter::Undo() {
+  const std::string no_tape = "no tape file is left at " + tape_.shown + ".";
+  if (!append_) {
+    if (fresh_handle_ != INVALID_HANDLE_VALUE) CloseHandle(fresh_handle_);
+    fresh_handle_ = INVALID_HANDLE_VALUE;
+    const bool removed = DeleteFileW(fresh_.c_str()) != 0;
+    if (file_ && file_->created() && removed) return no_tape;
+    return "the tape " + tape_.shown + " is as it was" +
+           (removed ? "." : " (the unfinished " + Narrow(fresh_) + " is left over).");
+  }
+  std::string undo_failure;
+  try {
+    file_->CutBack(before_.complete_end);
+    if (file_->created()) return no_tape;
+  } catch (const Failure& failure) {
+    undo_failure = failure.message;
+  }
+  try {
+    const archive::TapeIndex now = file_->Index();
+    return StateAfterUndo(tape_.shown, before_, &now, undo_failure);
+  } catch (const Failure&) {
+    return StateAfterUndo(tape_.shown, before_, nullptr, undo_failure);
+  }
+}
+
+void TapeWriter::WriteToDevice(const std::function<void(archive::ByteSink&)>& write,
+                               const std::filesystem::path& staging, const FileSizes& staged,
+                               const std::string& label) {
+  Win32TapeCalls drive(device_);
+  try {
+    HandleSink sink(device_, tape_.shown);
+    write(sink);
+    EndBackup(drive, tape_.shown, device_start_);
+    HandleSource written(device_, tape_.shown);
+    const std::string difference = CompareWithStaged(written, staging, staged, label);
+    if (!difference.empty())
+      throw Failure{"The backup read back from " + tape_.shown + " differs: " + difference};
+  } catch (const Failure& failure) {
+    const bool ended = EndDataAt(drive, device_start_);
+    throw Failure{failure.message + "; " + DeviceStateAfterFailure(append_, ended)};
+  }
+}
+
+TapeContents ReadTapeContents(const WindowsTape& tape) {
+  TapeContents contents;
   if (!tape.device) {
-    HANDLE file = CreateFileW(tape.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-      throw Failure{"Cannot read " + tape.shown + " (" + SystemMessage(error) + ")."};
-    }
-    HandleSource source(file, tape.shown);
-    try {
-      archive::TapeIndex index = archive::IndexTape(source);
-      CloseHandle(file);
-      return index;
-    } catch (...) {
-      CloseHandle(file);
-      throw;
-    }
+    if (!Exists(tape)) return contents;  // no backup made yet
+    HeldTapeFile file(tape, HeldTapeFile::Use::kRead);
+    contents.index = file.Index();
+    contents.being_written = file.being_written();
+    if (contents.index.backups.empty() && contents.index.end == archive::TapeEnd::kNotAnArchive &&
+        file.Size() > 0 && !contents.being_written)
+      throw Failure{"TAPE=" + tape.shown + " is not a tape file (" + contents.index.damage + ")."};
+    return contents;
   }
   // Each backup is a tape file of its own: read each in turn until one holds nothing.
   HANDLE handle = OpenDevice(tape, GENERIC_READ);
-  archive::TapeIndex whole;
+  archive::TapeIndex& whole = contents.index;
   try {
     Win32TapeCalls drive(handle);
-    WindTo(drive, tape.shown, 0);
+    Rewind(drive, tape.shown);
     HandleSource source(handle, tape.shown);
     for (;;) {
       archive::TapeIndex file = archive::IndexTape(source);
@@ -246,13 +330,13 @@ archive::TapeIndex IndexWholeTape(const WindowsTape& tape) {
         break;
       }
     }
-    WindTo(drive, tape.shown, 0);
+    Rewind(drive, tape.shown);
   } catch (...) {
     CloseHandle(handle);
     throw;
   }
   CloseHandle(handle);
-  return whole;
+  return contents;
 }
 
 }  // namespace tapefront::tape::windows

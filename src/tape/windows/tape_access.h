@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tape/archive/tape_index.h"
 #include "tape/archive/tar_writer.h"
+#include "tape/disk_check.h"
+#include "tape/tape_repair.h"
 
 namespace tapefront::tape::windows {
 
@@ -46,8 +50,36 @@ class HandleSink : public archive::ByteSink {
   const std::string& shown_;
 };
 
-// An open tape, held for the whole run: a second writer fails at once. Made before the disk is
-// read, so that a tape that cannot be written fails early; a file is looked at before /a.
+// An open tape file, shared for reading only while it is held, so that a second writer fails
+// at once; for reading, whether a backup is being written to it meanwhile.
+class HeldTapeFile : public OpenTapeFile {
+ public:
+  enum class Use { kWrite, kRead };
+  HeldTapeFile(const WindowsTape& tape, Use use);
+  ~HeldTapeFile() override;
+  HeldTapeFile(const HeldTapeFile&) = delete;
+  HeldTapeFile& operator=(const HeldTapeFile&) = delete;
+
+  void* handle() const { return handle_; }
+  bool created() const { return created_; }
+  bool being_written() const { return being_written_; }
+  // The archives from `from` on.
+  archive::TapeIndex IndexFrom(std::uint64_t from);
+  archive::TapeIndex Index() override { return IndexFrom(0); }
+  std::uint64_t Size() override;
+  void CutBack(std::uint64_t length) override;
+  void Sync();
+
+ private:
+  const WindowsTape& tape_;
+  void* handle_;
+  bool created_ = false;
+  bool being_written_ = false;
+};
+
+// One backup on its way to the tape. Made before the disk is read: it holds the tape, looks at
+// what a file holds (refusing one that is no tape, or for /a ends in a damaged backup) and winds
+// a tape drive to where the backup goes, so that all of that fails early.
 class TapeWriter {
  public:
   TapeWriter(const WindowsTape& tape, bool append);
@@ -55,19 +87,38 @@ class TapeWriter {
   TapeWriter(const TapeWriter&) = delete;
   TapeWriter& operator=(const TapeWriter&) = delete;
 
-  // Writes one backup (`write` fills the sink). A failure leaves the backups that were on the
-  // tape as they were; on a tape drive it says what is on the tape now.
-  void Write(const std::function<void(archive::ByteSink&)>& write);
+  // Writes one backup (`write` fills the sink), reads it back and compares it with what
+  // `staging` holds (the files `staged`). A failure puts the tape back as it was, or says what
+  // is on it now.
+  void Write(const std::function<void(archive::ByteSink&)>& write,
+             const std::filesystem::path& staging, const FileSizes& staged,
+             const std::string& label);
 
  private:
+  void WriteToFile(const std::function<void(archive::ByteSink&)>& write,
+                   const std::filesystem::path& staging, const FileSizes& staged,
+                   const std::string& label);
+  void WriteToDevice(const std::function<void(archive::ByteSink&)>& write,
+                     const std::filesystem::path& staging, const FileSizes& staged,
+                     const std::string& label);
+  std::string Undo();
+
   WindowsTape tape_;
   bool append_;
-  void* handle_;
-  bool created_ = false;
-  std::uint64_t start_ = 0;  // where the backup goes in a file
+  std::optional<HeldTapeFile> file_;
+  archive::TapeIndex before_;  // what a tape file held at the look
+  std::wstring fresh_;         // a new tape file, when a file starts over
+  void* fresh_handle_;
+  void* device_;
+  std::uint64_t device_start_ = 0;  // the block where the backup starts on a tape drive
+};
+
+struct TapeContents {
+  archive::TapeIndex index;
+  bool being_written = false;
 };
 
 // What the tape holds: every archive, with what follows the complete ones.
-archive::TapeIndex IndexWholeTape(const WindowsTape& tape);
+TapeContents ReadTapeContents(const WindowsTape& tape);
 
 }  // namespace tapefront::tape::windows

@@ -16,9 +16,9 @@ void Check(const std::string& shown, unsigned long error) {
   if (error != ERROR_SUCCESS) throw Failure{ExplainTapeError(shown, error)};
 }
 
-unsigned long Retried(TapeCalls& drive, unsigned long (TapeCalls::*call)()) {
-  const unsigned long error = (drive.*call)();
-  return Passing(error) ? (drive.*call)() : error;
+unsigned long ReadyStatus(TapeCalls& drive) {
+  const unsigned long error = drive.Status();
+  return Passing(error) ? drive.Status() : error;
 }
 
 }  // namespace
@@ -53,30 +53,46 @@ std::string ExplainTapeError(const std::string& shown, unsigned long error) {
   }
 }
 
-void PositionForBackup(TapeCalls& drive, const std::string& shown, bool append) {
-  Check(shown, Retried(drive, &TapeCalls::Status));
+std::uint64_t PositionForBackup(TapeCalls& drive, const std::string& shown, bool append) {
+  Check(shown, ReadyStatus(drive));
   const unsigned long method = append ? TAPE_SPACE_END_OF_DATA : TAPE_REWIND;
   unsigned long error = drive.Position(method, 0);
   if (Passing(error)) error = drive.Position(method, 0);
   Check(shown, error);
+  std::uint64_t start = 0;
+  Check(shown, drive.Where(start));
+  return start;
 }
 
-void EndBackup(TapeCalls& drive, const std::string& shown) {
-  Check(shown, Retried(drive, &TapeCalls::WriteFilemark));
+void EndBackup(TapeCalls& drive, const std::string& shown, std::uint64_t start) {
+  Check(shown, drive.WriteFilemark());
+  Check(shown, drive.Position(TAPE_LOGICAL_BLOCK, start));
 }
 
-void WindTo(TapeCalls& drive, const std::string& shown, std::uint32_t files) {
-  Check(shown, Retried(drive, &TapeCalls::Status));
+bool EndDataAt(TapeCalls& drive, std::uint64_t start) {
+  return drive.Position(TAPE_LOGICAL_BLOCK, start) == ERROR_SUCCESS &&
+         drive.WriteFilemark() == ERROR_SUCCESS;
+}
+
+void Rewind(TapeCalls& drive, const std::string& shown) {
+  Check(shown, ReadyStatus(drive));
   Check(shown, drive.Position(TAPE_REWIND, 0));
-  if (files > 0) Check(shown, drive.Position(TAPE_SPACE_FILEMARKS, files));
 }
 
 unsigned long Win32TapeCalls::Status() {
   return GetTapeStatus(handle_);
 }
 
-unsigned long Win32TapeCalls::Position(unsigned long method, std::uint32_t count) {
-  return SetTapePosition(handle_, method, 0, count, 0, FALSE);
+unsigned long Win32TapeCalls::Position(unsigned long method, std::uint64_t count) {
+  return SetTapePosition(handle_, method, 0, static_cast<DWORD>(count),
+                         static_cast<DWORD>(count >> 32), FALSE);
+}
+
+unsigned long Win32TapeCalls::Where(std::uint64_t& block) {
+  DWORD partition = 0, low = 0, high = 0;
+  const DWORD error = GetTapePosition(handle_, TAPE_LOGICAL_POSITION, &partition, &low, &high);
+  block = (static_cast<std::uint64_t>(high) << 32) | low;
+  return error;
 }
 
 unsigned long Win32TapeCalls::WriteFilemark() {

@@ -12,17 +12,24 @@ namespace tapefront::tape::windows {
 class TapeCalls {
  public:
   virtual ~TapeCalls() = default;
-  virtual unsigned long Status() = 0;                                             // GetTapeStatus
-  virtual unsigned long Position(unsigned long method, std::uint32_t count) = 0;  // SetTapePosition
-  virtual unsigned long WriteFilemark() = 0;  // WriteTapemark, one
+  virtual unsigned long Status() = 0;  // GetTapeStatus
+  // SetTapePosition: TAPE_REWIND, TAPE_SPACE_END_OF_DATA, TAPE_LOGICAL_BLOCK `count`, ...
+  virtual unsigned long Position(unsigned long method, std::uint64_t count) = 0;
+  virtual unsigned long Where(std::uint64_t& block) = 0;  // GetTapePosition, logical
+  virtual unsigned long WriteFilemark() = 0;              // WriteTapemark, one
 };
 
-// The drive made ready and wound to where a backup goes: its end of data, or its start.
-void PositionForBackup(TapeCalls& drive, const std::string& shown, bool append);
-// After the backup's data: the filemark that ends it as a tape file.
-void EndBackup(TapeCalls& drive, const std::string& shown);
-// To the start of the tape, and on over `files` tape files.
-void WindTo(TapeCalls& drive, const std::string& shown, std::uint32_t files);
+// The drive made ready and wound to where a backup goes: its end of data, or its start. Gives
+// the block where the backup starts.
+std::uint64_t PositionForBackup(TapeCalls& drive, const std::string& shown, bool append);
+// After the backup's data: the filemark that ends it as a tape file, then back to its start for
+// the read-back.
+void EndBackup(TapeCalls& drive, const std::string& shown, std::uint64_t start);
+// After a failure: a filemark where the backup began, so that the tape's data ends there again.
+// Whether that worked.
+bool EndDataAt(TapeCalls& drive, std::uint64_t start);
+// To the start of the tape.
+void Rewind(TapeCalls& drive, const std::string& shown);
 
 // One line for a Win32 error met on the tape drive `shown`, with what to do.
 std::string ExplainTapeError(const std::string& shown, unsigned long error);
@@ -32,7 +39,8 @@ class Win32TapeCalls : public TapeCalls {
  public:
   explicit Win32TapeCalls(void* handle) : handle_(handle) {}
   unsigned long Status() override;
-  unsigned long Position(unsigned long method, std::uint32_t count) override;
+  unsigned long Position(unsigned long method, std::uint64_t count) override;
+  unsigned long Where(std::uint64_t& block) override;
   unsigned long WriteFilemark() override;
 
  private:

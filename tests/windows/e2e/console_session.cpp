@@ -153,19 +153,21 @@ bool ConsoleSession::Attach() {
   return AttachConsole(pid_) != FALSE;
 }
 
+// Wine does not wait for a Linux program to end, so the server is ended, awaited and its socket
+// removed in one shell: a socket removed before the kill-server reached it would leave the
+// server running, unreachable, until the pane's sleep ends.
 ConsoleSession::~ConsoleSession() {
-  Tmux({"kill-server"});
-  // tmux leaves the server's socket behind.
-  RunAndWait("/bin/sh", {"-c", "rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" + socket_ + "\""});
+  const std::string tmux = ShellQuoted(TMUX_PROGRAM) + " -L " + socket_;
+  RunAndWait("/bin/sh", {"-c", tmux + " kill-server 2>/dev/null; while " + tmux +
+                                   " has-session 2>/dev/null; do sleep 0.05; done; rm -f "
+                                   "\"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" +
+                                   socket_ + "\""});
 }
 
 void ConsoleSession::Tmux(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = {"-L", socket_};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  const int exit_code = RunAndWait(TMUX_PROGRAM, all);
-  if (arguments.front() != "kill-server") {
-    EXPECT_EQ(exit_code, 0) << "tmux " << arguments.front();
-  }
+  EXPECT_EQ(RunAndWait(TMUX_PROGRAM, all), 0) << "tmux " << arguments.front();
 }
 
 void ConsoleSession::Inject(const KeyPress& key) {
