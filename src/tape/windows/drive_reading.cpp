@@ -142,7 +142,7 @@ std::string ExplainDriveError(char drive, unsigned long error) {
   switch (error) {
     case ERROR_NOT_READY:
     case ERROR_NO_MEDIA_IN_DRIVE:
-      return "There is no disk in drive " + name + ": insert one and try again.";
+      return "Drive " + name + " holds no disk: insert one and try again.";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_UNIT:
