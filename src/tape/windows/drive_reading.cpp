@@ -7,6 +7,7 @@
 
 #include "console/windows/win32.h"
 #include "tape/failure.h"
+#include "tape/windows/interruption.h"
 #include "tape/windows/win32_text.h"
 
 namespace tapefront::tape::windows {
@@ -183,6 +184,7 @@ DiskContents ReadDiskContents(const Arguments& arguments) {
 FileSizes StageFiles(const Arguments& arguments, const FileSizes& chosen, const fs::path& staging) {
   FileSizes staged;
   for (const auto& [name, size] : chosen) {
+    StopIfInterrupted();
     const fs::path copy_path = staging / Utf8Path(name);
     fs::create_directories(copy_path.parent_path());
     HANDLE file = CreateFileW(DrivePath(arguments, name).c_str(), GENERIC_READ, FILE_SHARE_READ,

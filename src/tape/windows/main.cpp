@@ -16,6 +16,7 @@
 #include "tape/tape_messages.h"
 #include "tape/tape_repair.h"
 #include "tape/windows/drive_reading.h"
+#include "tape/windows/interruption.h"
 #include "tape/windows/staging.h"
 #include "tape/windows/tape_access.h"
 #include "tape/windows/win32_text.h"
@@ -35,6 +36,7 @@ bool InputIsConsole() {
 }
 
 // The front end rebuilds its screen as soon as a backup succeeded: let the user read it first.
+// The backup is done by then, so Ctrl-C here ends the wait with success.
 void WaitForEnter() {
   if (!InputIsConsole()) return;
   std::cout << "Press Enter to continue." << std::flush;
@@ -162,7 +164,7 @@ int Run(const std::vector<std::string>& words) {
   } catch (const Failure& failure) {
     std::cout.flush();
     std::cerr << WrapText("TAPE.EXE: " + failure.message) << std::endl;
-    return failure.exit_code;
+    return Interrupted() ? static_cast<int>(kInterruptedExit) : failure.exit_code;
   }
   return 0;
 }
@@ -185,6 +187,9 @@ class Utf8Console {
 }  // namespace tapefront::tape::windows
 
 int wmain(int argc, wchar_t** argv) {
+  // A drive without a disk answers with an error, not with the system's dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  tapefront::tape::windows::CatchInterruption();
   const tapefront::tape::windows::Utf8Console console;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.push_back(tapefront::tape::windows::Narrow(argv[i]));

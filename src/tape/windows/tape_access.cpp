@@ -11,6 +11,7 @@
 #include "tape/failure.h"
 #include "tape/layout.h"
 #include "tape/tape_messages.h"
+#include "tape/windows/interruption.h"
 #include "tape/windows/tape_drive.h"
 #include "tape/windows/win32_text.h"
 
@@ -109,6 +110,7 @@ std::size_t HandleSource::Read(char* buffer, std::size_t size) {
 }
 
 void HandleSink::Write(const char* data, std::size_t size) {
+  StopIfInterrupted();
   DWORD written = 0;
   if (WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr) && written == size)
     return;
@@ -145,8 +147,12 @@ HeldTapeFile::~HeldTapeFile() {
   if (empty) DeleteFileW(tape_.path.c_str());  // made by this run and left empty
 }
 
+void HeldTapeFile::MoveTo(std::uint64_t offset) {
+  windows::MoveTo(handle_, offset);
+}
+
 archive::TapeIndex HeldTapeFile::IndexFrom(std::uint64_t from) {
-  MoveTo(handle_, from);
+  MoveTo(from);
   HandleSource source(handle_, tape_.shown);
   return archive::IndexTape(source);
 }
@@ -159,7 +165,7 @@ std::uint64_t HeldTapeFile::Size() {
 }
 
 void HeldTapeFile::CutBack(std::uint64_t length) {
-  MoveTo(handle_, length);
+  MoveTo(length);
   if (!SetEndOfFile(handle_) || !FlushFileBuffers(handle_))
     throw Failure{"cutting it back failed (" + SystemMessage(GetLastError()) + ")"};
 }
@@ -337,6 +343,22 @@ TapeContents ReadTapeContents(const WindowsTape& tape) {
   }
   CloseHandle(handle);
   return contents;
+}
+
+void ReadTapeFile(const WindowsTape& tape, std::uint32_t file,
+                  const archive::MemberVisitor& visit) {
+  HANDLE handle = OpenDevice(tape, GENERIC_READ);
+  try {
+    Win32TapeCalls drive(handle);
+    WindToFile(drive, tape.shown, file);
+    HandleSource source(handle, tape.shown);
+    archive::IndexTape(source, visit);
+    Rewind(drive, tape.shown);
+  } catch (...) {
+    CloseHandle(handle);
+    throw;
+  }
+  CloseHandle(handle);
 }
 
 }  // namespace tapefront::tape::windows

@@ -63,6 +63,7 @@ class HeldTapeFile : public OpenTapeFile {
   void* handle() const { return handle_; }
   bool created() const { return created_; }
   bool being_written() const { return being_written_; }
+  void MoveTo(std::uint64_t offset);
   // The archives from `from` on.
   archive::TapeIndex IndexFrom(std::uint64_t from);
   archive::TapeIndex Index() override { return IndexFrom(0); }
@@ -120,5 +121,9 @@ struct TapeContents {
 
 // What the tape holds: every archive, with what follows the complete ones.
 TapeContents ReadTapeContents(const WindowsTape& tape);
+
+// Tape file `file` (from 0) of a tape drive read with the archive reader, the drive rewound
+// before and after.
+void ReadTapeFile(const WindowsTape& tape, std::uint32_t file, const archive::MemberVisitor& visit);
 
 }  // namespace tapefront::tape::windows

@@ -79,6 +79,11 @@ void Rewind(TapeCalls& drive, const std::string& shown) {
   Check(shown, drive.Position(TAPE_REWIND, 0));
 }
 
+void WindToFile(TapeCalls& drive, const std::string& shown, std::uint32_t file) {
+  Rewind(drive, shown);
+  if (file > 0) Check(shown, drive.Position(TAPE_SPACE_FILEMARKS, file));
+}
+
 unsigned long Win32TapeCalls::Status() {
   return GetTapeStatus(handle_);
 }

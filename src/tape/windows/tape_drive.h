@@ -30,6 +30,8 @@ void EndBackup(TapeCalls& drive, const std::string& shown, std::uint64_t start);
 bool EndDataAt(TapeCalls& drive, std::uint64_t start);
 // To the start of the tape.
 void Rewind(TapeCalls& drive, const std::string& shown);
+// To the start of tape file `file` (from 0): rewound, then on over `file` filemarks.
+void WindToFile(TapeCalls& drive, const std::string& shown, std::uint32_t file);
 
 // One line for a Win32 error met on the tape drive `shown`, with what to do.
 std::string ExplainTapeError(const std::string& shown, unsigned long error);

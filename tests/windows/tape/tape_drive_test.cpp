@@ -24,7 +24,8 @@ class FakeTape : public TapeCalls {
   unsigned long Position(unsigned long method, std::uint64_t count) override {
     const std::map<unsigned long, const char*> names = {{TAPE_REWIND, "rewind"},
                                                         {TAPE_SPACE_END_OF_DATA, "end of data"},
-                                                        {TAPE_LOGICAL_BLOCK, "block %llu"}};
+                                                        {TAPE_LOGICAL_BLOCK, "block %llu"},
+                                                        {TAPE_SPACE_FILEMARKS, "files %llu"}};
     char call[32];
     std::snprintf(call, sizeof call, names.at(method), static_cast<unsigned long long>(count));
     return Result(call);
@@ -82,6 +83,18 @@ TEST(TapeDriveTest, EachBackupEndsWithAFilemarkAndIsReadBackFromItsStart) {
   stuck.errors = {{"block 42", ERROR_IO_DEVICE}};
   EXPECT_FALSE(EndDataAt(stuck, 42));
   EXPECT_EQ(stuck.calls, (Calls{"block 42"}));
+}
+
+TEST(TapeDriveTest, ABackupIsReadFromItsOwnTapeFile) {
+  FakeTape first;
+  WindToFile(first, "\\\\.\\TAPE0", 0);
+  EXPECT_EQ(first.calls, (Calls{"status", "rewind"}));
+  FakeTape third;
+  WindToFile(third, "\\\\.\\TAPE0", 2);
+  EXPECT_EQ(third.calls, (Calls{"status", "rewind", "files 2"}));
+  FakeTape short_tape;
+  short_tape.errors = {{"files 2", ERROR_NO_DATA_DETECTED}};
+  EXPECT_THROW(WindToFile(short_tape, "\\\\.\\TAPE0", 2), Failure);
 }
 
 TEST(TapeDriveTest, AFailingCallStopsWithALineThatSaysWhatToDo) {
