@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "tape/message_text.h"
+#include "tape/reading_arguments.h"
 
 namespace tapefront::tape {
 namespace {
@@ -93,13 +94,21 @@ const char kUsage[] =
     "usage: TAPE.EXE BACKUP <drive>:\\<pattern> [/s] [/a] [/p] [/T=<label>]\n"
     "       TAPE.EXE LIST\n"
     "       TAPE.EXE REPAIR\n"
+    "       TAPE.EXE DIR [<n>]\n"
+    "       TAPE.EXE RESTORE <n> <folder>|<drive>: [/s] [/o] [<pattern>]\n"
+    "       TAPE.EXE VERIFY <n> <drive>:\n"
     "  BACKUP  writes the files of the disk in <drive> that match <pattern> (*.* is every file)\n"
     "          to the tape as one backup; /s takes the subfolders too, /a appends the backup\n"
     "          after those on the tape (without it the tape starts over), /T= names it.\n"
     "          /p is for a failing disk: the files it reads whole are backed up, and the\n"
     "          backup is marked incomplete.\n"
     "  LIST    lists the backups on the tape.\n"
-    "  REPAIR  cuts a tape file back to the end of its last complete backup.\n";
+    "  REPAIR  cuts a tape file back to the end of its last complete backup.\n"
+    "  DIR     shows the files of backup <n>, as LIST numbers them (without <n>, the last).\n"
+    "  RESTORE puts the files of backup <n> back into a folder (made when missing) or onto the\n"
+    "          disk in <drive>; a <pattern> (*.TXT, DOCS\\*.*) takes a part, /s with its\n"
+    "          subfolders; /o overwrites files that are there already.\n"
+    "  VERIFY  compares backup <n> with the disk in <drive>, file by file.\n";
 
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
   if (words.empty()) return Refuse("no command given");
@@ -117,6 +126,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     arguments.command = alone;
     return {arguments, {}};
   }
+  if (SameWord(command, "DIR")) return ParseDirWords(words);
+  if (SameWord(command, "RESTORE")) return ParseRestoreWords(words);
+  if (SameWord(command, "VERIFY")) return ParseVerifyWords(words);
   if (!SameWord(command, "BACKUP")) return Refuse("unknown command " + command);
   arguments.command = Command::kBackup;
   bool have_source = false;

@@ -8,17 +8,21 @@
 
 namespace tapefront::tape {
 
-enum class Command { kBackup, kList, kRepair, kHelp };
+enum class Command { kBackup, kList, kRepair, kHelp, kDir, kRestore, kVerify };
 
 struct Arguments {
   Command command = Command::kHelp;
   char drive = 'A';    // upper case
   std::string folder;  // below the disk's root, '/' between folders, empty for the root
   std::string pattern = "*.*";
-  bool subfolders = false;  // /s
-  bool append = false;      // /a
-  bool partial = false;     // /p: a failing disk, backed up as far as it reads
-  std::string label;        // /T=, bytes as given
+  bool subfolders = false;     // /s
+  bool append = false;         // /a
+  bool partial = false;        // /p: a failing disk, backed up as far as it reads
+  std::string label;           // /T=, bytes as given
+  int backup_number = 0;       // DIR, RESTORE, VERIFY: as LIST counts, from 1; 0 for the last
+  std::string target;          // RESTORE: the folder, empty when the target is the disk in `drive`
+  bool overwrite = false;      // RESTORE /o
+  bool pattern_given = false;  // RESTORE of a part of the backup only
 };
 
 struct ParsedArguments {

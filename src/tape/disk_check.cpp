@@ -6,6 +6,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "tape/disk_details.h"
 #include "tape/message_text.h"
 
 namespace tapefront::tape {
@@ -52,6 +53,7 @@ DiskDirectory ParseDirectoryListing(const std::vector<std::string>& lines, std::
   bool inside = false;
   std::string folder;
   for (const std::string& line : lines) {
+    if (const auto label = ParseLabelLine({line})) directory.volume_label = label;
     constexpr std::string_view kHeading = "Directory for ";
     if (line.rfind(kHeading, 0) == 0) {
       const std::size_t colon = line.find(':');

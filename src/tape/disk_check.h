@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct DiskDirectory {
   FileSizes files;
   std::set<std::string> folders;  // listed as entries
   std::set<std::string> walked;   // whose own entries were listed; "" is the folder itself
+  std::optional<std::string> volume_label;  // the disk's own, from the listing's heading
 };
 
 // From the lines of `mdir -a` (with -/ for every subfolder) of the folder `start`.

@@ -7,21 +7,14 @@
 #include <ctime>
 #include <fstream>
 
+#include "tape/display_text.h"
 #include "tape/message_text.h"
+#include "tape/utf8_path.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LocalDate(std::int64_t seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (const std::tm* converted = std::localtime(&time); converted != nullptr) local = *converted;
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
 
 std::int64_t ModifiedSeconds(const fs::path& file) {
   const auto time = std::chrono::file_clock::to_sys(fs::last_write_time(file));
@@ -69,12 +62,10 @@ std::string ListingText(const std::vector<BackupEntry>& backups) {
   text += line;
   int number = 0;
   for (const BackupEntry& backup : backups) {
-    std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
-    // Padded by characters, so that a label in UTF-8 keeps the columns.
-    label.append(40 - std::min<std::size_t>(40, Characters(label)), ' ');
-    std::snprintf(line, sizeof line, "%4d  ", ++number);
-    text += line + label;
-    std::snprintf(line, sizeof line, "  %-16s  %6d  %10ju\n", backup.date.c_str(), backup.files,
+    const std::string label = backup.labelled ? "\"" + backup.label + "\"" : "(no label)";
+    // Aligned by the columns the label takes on the screen, its control characters visible.
+    std::snprintf(line, sizeof line, "%4d  %s  %-16s  %6d  %10ju\n", ++number,
+                  PadToWidth(VisibleText(label), 40).c_str(), backup.date.c_str(), backup.files,
                   backup.bytes);
     text += line;
     if (!backup.incomplete.empty())
@@ -112,8 +103,7 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
           difference = member.name + " is on the tape but was not read from the disk";
           return;
         }
-        // Names are UTF-8 on every platform; a narrow path would be the ANSI code page on Windows.
-        const fs::path path = staging / std::u8string(member.name.begin(), member.name.end());
+        const fs::path path = staging / Utf8Path(member.name);
         if (member.size != file->second) {
           difference = member.name + " has " + std::to_string(member.size) +
                        " bytes on the tape, " + std::to_string(file->second) + " on the disk";

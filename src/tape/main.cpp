@@ -11,8 +11,11 @@
 
 #include "tape/arguments.h"
 #include "tape/disk.h"
+#include "tape/disk_reading.h"
 #include "tape/failure.h"
 #include "tape/message_text.h"
+#include "tape/progress.h"
+#include "tape/reading_commands.h"
 #include "tape/tape.h"
 #include "tape/tool.h"
 
@@ -46,15 +49,14 @@ void Tell(const std::string& message) {
   std::cout << WrapText(message) << std::endl;
 }
 
-// The disk read whole, or with /p what of it reads whole.
-FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging,
-                    BackupWriter& writer) {
+// The disk read whole, or with /p what of it reads whole; `directory` as mdir listed it.
+FileSizes ReadWhole(const Arguments& arguments, const StagingFolder& staging, BackupWriter& writer,
+                    DiskDirectory& directory) {
   std::cout << "Reading drive " << arguments.drive << ": ..." << std::endl;
-  DiskDirectory directory;
   const FileSizes chosen = ListDisk(arguments, directory);
   std::uintmax_t needed = 0;
   for (const auto& file : chosen) needed += file.second;
-  FileSizes staged = ReadDisk(arguments, staging.path(), needed);
+  FileSizes staged = ReadDiskShowingProgress(arguments, staging.path(), needed);
   const DiskCheck check = CheckStaged(directory, chosen, staged, arguments.subfolders);
   if (check.whole()) return staged;
   if (!arguments.partial) throw Failure{DescribeUnread(arguments.drive, check, false)};
@@ -73,20 +75,31 @@ void BackUpAndTell(const Arguments& arguments, const Tape& tape) {
   RequireDiskTools();
   BackupWriter writer(tape, arguments.append, arguments.label);  // fails before the disk is read
   const StagingFolder staging;
-  FileSizes sizes = ReadWhole(arguments, staging, writer);
+  DiskDirectory directory;
+  FileSizes sizes = ReadWhole(arguments, staging, writer, directory);
+  writer.AddRecords(
+      DetailsRecords(ReadDiskDetails(arguments, staging.path(), directory.volume_label)));
   std::uintmax_t bytes = 0;
   for (const auto& file : sizes) bytes += file.second;
   const std::size_t files = sizes.size();
   std::cout << "Writing to " << tape.path << (arguments.append ? " after the backups on it" : "")
             << ":" << std::endl;
   const FileSizes staged = sizes;
-  writer.Write(staging.path(), staged, [&](const std::string& name) {
-    // Only the files: tar names the label and the folders as well.
-    const auto file = sizes.find(name);
-    if (file == sizes.end()) return;
-    std::printf("  %-56s %10ju\n", DosName(arguments.drive, name).c_str(), file->second);
-    sizes.erase(file);
-  });
+  {
+    ProgressLine progress("Writing", bytes);  // gone again before the summary
+    std::uintmax_t written = 0;
+    writer.Write(staging.path(), staged, [&](const std::string& name) {
+      // Only the files: tar names the label and the folders as well.
+      const auto file = sizes.find(name);
+      if (file == sizes.end()) return;
+      char line[512];
+      std::snprintf(line, sizeof line, "  %-56s %10ju", DosName(arguments.drive, name).c_str(),
+                    file->second);
+      progress.Print(line);
+      progress.Update(DosName(arguments.drive, name), written += file->second);
+      sizes.erase(file);
+    });
+  }
   std::cout << Files(files) << ", " << Megabytes(bytes) << " backed up to " << tape.path << " as \""
             << arguments.label << "\" and read back." << std::endl;
 }
@@ -138,6 +151,9 @@ int Run(const std::vector<std::string>& words) {
       case Command::kList: List(); break;
       case Command::kRepair: Repair(); break;
       case Command::kBackup: Backup(*parsed.arguments); break;
+      case Command::kDir: ShowDirectory(*parsed.arguments); break;
+      case Command::kRestore: Restore(*parsed.arguments); break;
+      case Command::kVerify: Verify(*parsed.arguments); break;
     }
   } catch (const Failure& failure) {
     std::cout.flush();

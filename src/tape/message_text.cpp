@@ -2,6 +2,7 @@
 #include "tape/message_text.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "tape/character_set.h"
 
@@ -70,6 +71,15 @@ std::string Bytes(std::uintmax_t bytes) {
 
 std::string Files(std::uintmax_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string LocalDate(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (const std::tm* converted = std::localtime(&time); converted != nullptr) local = *converted;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
 }
 
 }  // namespace tapefront::tape

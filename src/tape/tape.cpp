@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tape/disk_details.h"
 #include "tape/failure.h"
 #include "tape/lock.h"
 #include "tape/message_text.h"
@@ -81,7 +82,7 @@ std::vector<std::string> TarOptions(const std::string& tar, const std::string& a
   std::vector<std::string> argv = {
       tar, "--create", "--verbose",
       // The names in one buffered stream, not a write per name.
-      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=-", "--force-local",
+      archive == "-" ? "--index-file=/dev/stderr" : "--index-file=/dev/stdout", "--force-local",
       "--format=posix", "--pax-option=delete=atime,delete=ctime",
       "--pax-option=exthdr.name=%d/PaxHeaders/%f", "--pax-option=globexthdr.name=GlobalHead.%n",
       "--sort=name", "--quoting-style=literal", "--file=" + archive, "--label=" + label};
@@ -92,8 +93,10 @@ std::vector<std::string> TarOptions(const std::string& tar, const std::string& a
 
 std::vector<std::string> TarArguments(const std::string& tar, const std::string& archive,
                                       const fs::path& staging, const std::string& label,
-                                      const std::string& incomplete) {
+                                      const std::string& incomplete,
+                                      const std::vector<std::string>& records) {
   std::vector<std::string> argv = TarOptions(tar, archive, label, incomplete);
+  argv.insert(argv.end(), records.begin(), records.end());
   argv.push_back("--directory=" + staging.string());
   argv.push_back("--");
   std::vector<std::string> entries;
@@ -138,6 +141,10 @@ int LockDevice(const Tape& tape, bool shared = false) {
 }
 
 }  // namespace
+
+void MoveTape(const Tape& tape, const std::vector<std::string>& operation) {
+  PositionTape(tape, operation);
+}
 
 Tape FindTape(bool for_writing) {
   const char* variable = std::getenv("TAPE");
@@ -227,13 +234,20 @@ BackupWriter::~BackupWriter() {
   if (device_lock_fd_ >= 0) close(device_lock_fd_);
 }
 
+void BackupWriter::AddRecords(const std::map<std::string, std::string>& records) {
+  for (const auto& [key, value] : records)
+    records_.push_back("--pax-option=" + key + "=" + EncodeRecordValue(value));
+}
+
 void BackupWriter::Write(const fs::path& staging, const FileSizes& staged,
                          const std::function<void(const std::string&)>& on_file) {
   const std::string tar = RequireTool("tar", "tar");
   if (tape_.device) {
-    WriteToDevice(TarArguments(tar, tape_.path, staging, label_, incomplete_), staging, on_file);
+    WriteToDevice(TarArguments(tar, tape_.path, staging, label_, incomplete_, records_), staging,
+                  on_file);
   } else {
-    WriteToFile(TarArguments(tar, "-", staging, label_, incomplete_), staging, staged, on_file);
+    WriteToFile(TarArguments(tar, "-", staging, label_, incomplete_, records_), staging, staged,
+                on_file);
   }
 }
 

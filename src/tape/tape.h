@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct Tape {
   bool device = false;  // a character device, positioned with mt; else a file
 };
 
+// Runs mt on the tape device with `operation` ({"asf", "2"}); a failure says to insert a tape.
+void MoveTape(const Tape& tape, const std::vector<std::string>& operation);
+
 // $TAPE, by default /dev/nst0 (non-rewinding, so that appending works), checked for use.
 Tape FindTape(bool for_writing);
 
@@ -37,6 +41,8 @@ class BackupWriter {
 
   // Marks the backup incomplete (a /p backup), with what was left out.
   void MarkIncomplete(const std::string& note) { incomplete_ = note; }
+  // Adds this program's own records (TAPEFRONT.*) to the backup's global header.
+  void AddRecords(const std::map<std::string, std::string>& records);
 
   // Writes what `staging` holds (the files `staged`) as one backup, reads it back and compares
   // it with them, and syncs it to disk; `on_file` gets each name as tar writes it. A failure
@@ -56,6 +62,7 @@ class BackupWriter {
   bool append_;
   std::string label_;
   std::string incomplete_;
+  std::vector<std::string> records_;  // as tar's options
   std::optional<TapeFile> file_;
   archive::TapeIndex before_;  // what a tape file held at the look
   std::string target_;         // the tape file itself, past any link

@@ -21,6 +21,11 @@ std::string DamagedTapeMessage(const std::string& path, const archive::TapeIndex
 std::string TapeEndLine(const archive::TapeIndex& index, bool being_written) {
   if (being_written) return "A backup is being written to the tape now, after these.";
   if (index.end == archive::TapeEnd::kClean) return {};
+  if (index.damaged && !index.damaged->members.empty()) {
+    return "After these the tape ends in a damaged backup (" + index.damage +
+           "): TAPE.EXE RESTORE " + std::to_string(index.backups.size() + 1) +
+           " gets back the files it holds whole, TAPE.EXE REPAIR cuts it off.";
+  }
   return "After these the tape ends in a damaged backup (" + index.damage +
          ") that cannot be restored: TAPE.EXE REPAIR cuts it off.";
 }

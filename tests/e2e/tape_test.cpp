@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "session_fixture.h"
+#include "tape_programs.h"
 
 namespace tapefront::e2e {
 namespace {
@@ -21,46 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::uintmax_t>;
 constexpr auto npos = std::string::npos;
-
-struct Ran {
-  int status = -1;
-  std::string output;  // standard output and error
-};
-
-// Runs a program without a shell, with no terminal to read from (TAPE.EXE would wait for Enter
-// on one); `file_size_limit` caps what it may write, if not zero.
-Ran RunProgram(const std::vector<std::string>& command, rlim_t file_size_limit = 0) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    const int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, STDIN_FILENO);
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    if (file_size_limit != 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
-      const rlimit limit{file_size_limit, file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  Ran ran;
-  char buffer[4096];
-  for (ssize_t count; (count = read(fds[0], buffer, sizeof buffer)) > 0;)
-    ran.output.append(buffer, static_cast<std::size_t>(count));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ran;
-}
 
 // Starts a program in a process group of its own (as a shell job), its output into `output`.
 pid_t StartProgram(const std::vector<std::string>& command, const fs::path& output) {
@@ -89,20 +50,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     usleep(10000);
   }
   return false;
-}
-
-// `text` with each run of blanks and line ends as one blank: messages are wrapped at words.
-std::string Words(const std::string& text) {
-  std::string words;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n';
-    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
-  }
-  return words;
-}
-
-bool Says(const std::string& output, const std::string& text) {
-  return Words(output).find(Words(text)) != std::string::npos;
 }
 
 // One backup as GNU tar shows it: the label (`tar --test-label` of its bytes alone), the files
@@ -381,7 +328,7 @@ TEST_F(TapeBackupTest, FailuresSayWhatToDo) {
     std::string says;
   };
   const Case cases[] = {
-      {{TAPE_EXE_BINARY, "RESTORE"}, 2, "unknown command RESTORE\nusage: TAPE.EXE BACKUP"},
+      {{TAPE_EXE_BINARY, "ERASE"}, 2, "unknown command ERASE\nusage: TAPE.EXE BACKUP"},
       {{TAPE_EXE_BINARY, "BACKUP", R"(A:\*.*)", "/s/q"}, 2, "unknown switch /q\nusage:"},
       {{"env", "PATH=" + empty.string(), mtoolsrc, to_file, TAPE_EXE_BINARY, "BACKUP", "A:"},
        1,

@@ -36,7 +36,7 @@ TEST(TapeArgumentsTest, WordsAndSwitches) {
       {{"BACKUP", "A:", "/s/a/p/T=FAILING"}, "A: folder= pattern=*.* /s /a /p label=FAILING"},
       // Refused, with exit status 2 and the usage.
       {{}, "error: no command"},
-      {{"RESTORE"}, "error: unknown command RESTORE"},
+      {{"ERASE"}, "error: unknown command ERASE"},
       {{"BACKUP"}, "error: BACKUP needs the disk"},
       {{"BACKUP", R"(A:\*.*)", "/s/x/T=a"}, "error: unknown switch /x"},
       {{"BACKUP", R"(A:\*.*)", "/T"}, "error: unknown switch /T"},

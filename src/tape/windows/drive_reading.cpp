@@ -7,6 +7,7 @@
 
 #include "console/windows/win32.h"
 #include "tape/failure.h"
+#include "tape/utf8_path.h"
 #include "tape/windows/interruption.h"
 #include "tape/windows/win32_text.h"
 
@@ -109,15 +110,6 @@ void Walk(const Arguments& arguments, const std::string& relative, DiskContents&
   }
 }
 
-std::optional<std::string> VolumeLabel(char drive) {
-  wchar_t label[MAX_PATH + 1] = {};
-  if (!GetVolumeInformationW(RootOf(drive).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
-                             nullptr, 0) ||
-      label[0] == L'\0')
-    return std::nullopt;
-  return Narrow(label);
-}
-
 // Reads `file` into `copy`; the bytes it gave before the end or a read error.
 std::uint64_t CopyData(HANDLE file, HANDLE copy) {
   std::uint64_t total = 0;
@@ -136,6 +128,15 @@ std::uint64_t CopyData(HANDLE file, HANDLE copy) {
 }
 
 }  // namespace
+
+std::optional<std::string> VolumeLabel(char drive) {
+  wchar_t label[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationW(RootOf(drive).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                             nullptr, 0) ||
+      label[0] == L'\0')
+    return std::nullopt;
+  return Narrow(label);
+}
 
 std::string ExplainDriveError(char drive, unsigned long error) {
   const std::string name = std::string(1, drive) + ":";

@@ -46,6 +46,9 @@ FileSizes StageFiles(const Arguments& arguments, const FileSizes& chosen,
 std::vector<archive::ArchiveEntry> BackupEntries(const DiskContents& contents,
                                                  const FileSizes& kept);
 
+// The disk's volume label; none for a disk without one.
+std::optional<std::string> VolumeLabel(char drive);
+
 // One line for a Windows error met on `drive`.
 std::string ExplainDriveError(char drive, unsigned long error);
 

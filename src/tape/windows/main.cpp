@@ -1,6 +1,7 @@
 // TAPE.EXE for Windows: the disk read through its drive letter, the tape a file or a tape drive,
 // the archive written and read by the project's own tar writer and reader. The words, checks,
-// messages and listing are the shared ones of every build.
+// messages, listing and the reading commands (DIR, RESTORE, VERIFY) are the shared ones.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -9,10 +10,13 @@
 
 #include "console/windows/win32.h"
 #include "tape/arguments.h"
+#include "tape/disk.h"
 #include "tape/disk_check.h"
+#include "tape/disk_details.h"
 #include "tape/failure.h"
 #include "tape/layout.h"
 #include "tape/message_text.h"
+#include "tape/reading_commands.h"
 #include "tape/tape_messages.h"
 #include "tape/tape_repair.h"
 #include "tape/windows/drive_reading.h"
@@ -80,6 +84,15 @@ void Backup(const Arguments& arguments) {
   const FileSizes staged = ReadWhole(arguments, contents, staging, incomplete);
   if (!incomplete.empty()) label.records[kIncompleteRecord] = incomplete;
   const std::vector<archive::ArchiveEntry> entries = BackupEntries(contents, staged);
+  // The DOS attributes, the disk's label and what was backed up, as the Linux build keeps them.
+  DiskDetails details{contents.volume_label, {}, true, SourceWords(arguments)};
+  for (const DiskEntry& entry : contents.entries) {
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const archive::ArchiveEntry& kept) { return kept.name == entry.name; }))
+      details.attributes[entry.name] = entry.attributes;
+  }
+  for (const auto& [key, value] : DetailsRecords(details))
+    label.records[key] = EncodeRecordValue(value);
   std::uintmax_t bytes = 0;
   for (const auto& file : staged) bytes += file.second;
 
@@ -160,6 +173,9 @@ int Run(const std::vector<std::string>& words) {
       case Command::kList: List(); break;
       case Command::kRepair: Repair(); break;
       case Command::kBackup: BackupAndWait(*parsed.arguments); break;
+      case Command::kDir: ShowDirectory(*parsed.arguments); break;
+      case Command::kRestore: Restore(*parsed.arguments); break;
+      case Command::kVerify: Verify(*parsed.arguments); break;
     }
   } catch (const Failure& failure) {
     std::cout.flush();

@@ -1,12 +1,15 @@
+// The staging folder of disk.h in the user's temporary folder, and the files staged in it.
 #include "tape/windows/staging.h"
 
 #include <system_error>
 
 #include "console/windows/win32.h"
+#include "tape/disk.h"
 #include "tape/failure.h"
+#include "tape/utf8_path.h"
 #include "tape/windows/win32_text.h"
 
-namespace tapefront::tape::windows {
+namespace tapefront::tape {
 namespace fs = std::filesystem;
 
 StagingFolder::StagingFolder() {
@@ -23,8 +26,8 @@ StagingFolder::StagingFolder() {
     }
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS || attempt == 100) {
-      throw Failure{"Cannot make a staging folder in " + Narrow(folder.native()) + " (" +
-                    SystemMessage(error) + "): set TEMP to a folder you can write."};
+      throw Failure{"Cannot make a staging folder in " + windows::Narrow(folder.native()) + " (" +
+                    windows::SystemMessage(error) + "): set TEMP to a folder you can write."};
     }
   }
 }
@@ -33,6 +36,8 @@ StagingFolder::~StagingFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
+
+namespace windows {
 
 std::size_t StagedFiles::Read(const archive::ArchiveEntry& entry, char* buffer, std::size_t size) {
   if (open_name_ != entry.name || !open_.is_open()) {
@@ -46,4 +51,5 @@ std::size_t StagedFiles::Read(const archive::ArchiveEntry& entry, char* buffer, 
   return static_cast<std::size_t>(open_.gcount());
 }
 
-}  // namespace tapefront::tape::windows
+}  // namespace windows
+}  // namespace tapefront::tape

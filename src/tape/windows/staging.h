@@ -1,5 +1,5 @@
-// The disk's files on their way to the tape: a fresh folder in the user's temporary folder, and
-// the files in it as the tar writer reads them.
+// The disk's files on their way to the tape, as the tar writer reads them from the staging
+// folder (disk.h's StagingFolder, made in the user's temporary folder here).
 #pragma once
 
 #include <filesystem>
@@ -10,19 +10,6 @@
 #include "tape/archive/tar_writer.h"
 
 namespace tapefront::tape::windows {
-
-// Removed with everything in it when the backup ends.
-class StagingFolder {
- public:
-  StagingFolder();
-  ~StagingFolder();
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The staged files for the writer; `on_file` gets each file's entry as its turn comes.
 class StagedFiles : public archive::FileSource {

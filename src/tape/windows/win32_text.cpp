@@ -25,10 +25,6 @@ std::string Narrow(std::wstring_view wide) {
   return utf8;
 }
 
-std::filesystem::path Utf8Path(std::string_view utf8) {
-  return std::filesystem::path(Wide(utf8));
-}
-
 std::string SystemMessage(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(

@@ -2,7 +2,6 @@
 // words for an error code.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,9 +9,6 @@ namespace tapefront::tape::windows {
 
 std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
-
-// A UTF-8 name as a path: std::filesystem reads a narrow string in the ANSI code page here.
-std::filesystem::path Utf8Path(std::string_view utf8);
 
 // "The device is not ready", without the period and line end FormatMessageW adds.
 std::string SystemMessage(unsigned long error);
