@@ -10,13 +10,13 @@
 
 #include "console/windows/win32.h"
 #include "tape/arguments.h"
+#include "tape/commands.h"
 #include "tape/disk.h"
 #include "tape/disk_check.h"
 #include "tape/disk_details.h"
 #include "tape/failure.h"
 #include "tape/layout.h"
 #include "tape/message_text.h"
-#include "tape/reading_commands.h"
 #include "tape/tape_messages.h"
 #include "tape/tape_repair.h"
 #include "tape/windows/drive_reading.h"
@@ -162,27 +162,10 @@ void Repair() {
 }
 
 int Run(const std::vector<std::string>& words) {
-  const ParsedArguments parsed = ParseArguments(words);
-  if (!parsed.arguments) {
-    std::cerr << "TAPE.EXE: " << parsed.error << "\n" << kUsage << Where();
-    return 2;
-  }
-  try {
-    switch (parsed.arguments->command) {
-      case Command::kHelp: std::cout << kUsage << Where(); break;
-      case Command::kList: List(); break;
-      case Command::kRepair: Repair(); break;
-      case Command::kBackup: BackupAndWait(*parsed.arguments); break;
-      case Command::kDir: ShowDirectory(*parsed.arguments); break;
-      case Command::kRestore: Restore(*parsed.arguments); break;
-      case Command::kVerify: Verify(*parsed.arguments); break;
-    }
-  } catch (const Failure& failure) {
-    std::cout.flush();
-    std::cerr << WrapText("TAPE.EXE: " + failure.message) << std::endl;
-    return Interrupted() ? static_cast<int>(kInterruptedExit) : failure.exit_code;
-  }
-  return 0;
+  return RunCommand(words, {Where(), {}, BackupAndWait, List, Repair, [](const Failure& failure) {
+                              return Interrupted() ? static_cast<int>(kInterruptedExit)
+                                                   : failure.exit_code;
+                            }});
 }
 
 // Names and labels are UTF-8 inside; a console shows them so for as long as this program runs.
