@@ -1,8 +1,9 @@
 // A real backup through tapefront.exe under wine: cmd.exe runs the Windows TAPE.EXE on drive A:,
-// mapped to a folder of the test's own, and the tape file it writes holds every file byte for
-// byte.
+// mapped to a folder of the test's own; the tape file it writes holds every file byte for byte,
+// and TAPE.EXE lists and restores it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,6 +108,20 @@ TEST(WindowsTapeSessionTest, ABackupOfDriveAThroughTapefrontHoldsEveryFile) {
   ASSERT_EQ(index.backups.size(), 1u) << index.damage;
   EXPECT_EQ(index.backups[0].label, "E2E01");
   EXPECT_EQ(read, files);
+
+  // Listed and restored by TAPE.EXE itself, every file byte for byte.
+  const std::wstring tape_exe =
+      L"\"" + fs::path(WindowsPath(std::string(TAPE_EXE_FOLDER) + "/TAPE.EXE")).wstring() + L"\"";
+  SetEnvironmentVariableW(L"TAPE", (folder / "tape.tar").c_str());
+  const std::wstring list =
+      L"\"" + tape_exe + L" LIST > \"" + (folder / "list.txt").wstring() + L"\"\"";
+  ASSERT_EQ(_wsystem(list.c_str()), 0);
+  EXPECT_NE(Contents(folder / "list.txt").find("\"E2E01\""), std::string::npos);
+  const std::wstring restore =
+      L"\"" + tape_exe + L" RESTORE 1 \"" + (folder / "restored").wstring() + L"\" > NUL\"";
+  ASSERT_EQ(_wsystem(restore.c_str()), 0);
+  for (const auto& [name, bytes] : files)
+    EXPECT_EQ(Contents(folder / "restored" / fs::path(name)), bytes) << name;
 }
 
 }  // namespace
