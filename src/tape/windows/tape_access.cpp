@@ -67,6 +67,22 @@ HANDLE OpenDevice(const WindowsTape& tape, DWORD access) {
   return handle;
 }
 
+constexpr wchar_t kFreshSuffix[] = L".new-";
+
+// New tape files a run ended hard left behind. Only the holder of the tape removes them: no
+// other backup of it runs meanwhile.
+void RemoveAbandoned(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((path + kFreshSuffix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::wstring folder = FolderOf(path);
+  if (folder.back() != L'\\') folder += L'\\';
+  do {
+    DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 bool Exists(const WindowsTape& tape) {
   return GetFileAttributesW(tape.path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -192,6 +208,7 @@ TapeWriter::TapeWriter(const WindowsTape& tape, bool append)
     return;
   }
   file_.emplace(tape_, HeldTapeFile::Use::kWrite);
+  RemoveAbandoned(tape_.path);
   before_ = file_->Index();
   if (file_->Size() > 0 && before_.backups.empty() &&
       before_.end == archive::TapeEnd::kNotAnArchive)
@@ -199,7 +216,7 @@ TapeWriter::TapeWriter(const WindowsTape& tape, bool append)
   if (append_ && before_.end != archive::TapeEnd::kClean)
     throw Failure{DamagedTapeMessage(tape_.shown, before_)};
   if (append_) return;
-  fresh_ = tape_.path + L".new-" + std::to_wstring(GetCurrentProcessId());
+  fresh_ = tape_.path + kFreshSuffix + std::to_wstring(GetCurrentProcessId());
   fresh_handle_ = CreateFileW(fresh_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (fresh_handle_ == INVALID_HANDLE_VALUE) {
