@@ -18,7 +18,9 @@ class TapeDisplayTest : public ::testing::Test {
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
 #endif
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+  }
 };
 
 TEST_F(TapeDisplayTest, WidthsAndVisibleControls) {
