@@ -167,8 +167,8 @@ void HeldTapeFile::MoveTo(std::uint64_t offset) {
   windows::MoveTo(handle_, offset);
 }
 
-archive::TapeIndex HeldTapeFile::IndexFrom(std::uint64_t from) {
-  MoveTo(from);
+archive::TapeIndex HeldTapeFile::Index() {
+  MoveTo(0);
   HandleSource source(handle_, tape_.shown);
   return archive::IndexTape(source);
 }
@@ -184,11 +184,6 @@ void HeldTapeFile::CutBack(std::uint64_t length) {
   MoveTo(length);
   if (!SetEndOfFile(handle_) || !FlushFileBuffers(handle_))
     throw Failure{"cutting it back failed (" + SystemMessage(GetLastError()) + ")"};
-}
-
-void HeldTapeFile::Sync() {
-  if (!FlushFileBuffers(handle_))
-    throw Failure{"Syncing the backup to disk failed (" + SystemMessage(GetLastError()) + ")"};
 }
 
 TapeWriter::TapeWriter(const WindowsTape& tape, bool append)

@@ -64,12 +64,9 @@ class HeldTapeFile : public OpenTapeFile {
   bool created() const { return created_; }
   bool being_written() const { return being_written_; }
   void MoveTo(std::uint64_t offset);
-  // The archives from `from` on.
-  archive::TapeIndex IndexFrom(std::uint64_t from);
-  archive::TapeIndex Index() override { return IndexFrom(0); }
+  archive::TapeIndex Index() override;
   std::uint64_t Size() override;
   void CutBack(std::uint64_t length) override;
-  void Sync();
 
  private:
   const WindowsTape& tape_;
