@@ -108,9 +108,7 @@ const char kUsage[] =
     "  RESTORE puts the files of backup <n> back into a folder (made when missing) or onto the\n"
     "          disk in <drive>; a <pattern> (*.TXT, DOCS\\*.*) takes a part, /s with its\n"
     "          subfolders; /o overwrites files that are there already.\n"
-    "  VERIFY  compares backup <n> with the disk in <drive>, file by file.\n"
-    "The disk is read with mtools (drives as set up in ~/.mtoolsrc); the tape is $TAPE, by\n"
-    "default /dev/nst0, or a file.\n";
+    "  VERIFY  compares backup <n> with the disk in <drive>, file by file.\n";
 
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
   if (words.empty()) return Refuse("no command given");

@@ -15,13 +15,13 @@ struct Arguments {
   char drive = 'A';    // upper case
   std::string folder;  // below the disk's root, '/' between folders, empty for the root
   std::string pattern = "*.*";
-  bool subfolders = false;  // /s
-  bool append = false;      // /a
-  bool partial = false;     // /p: a failing disk, backed up as far as it reads
-  std::string label;        // /T=, bytes as given
-  int backup_number = 0;    // DIR, RESTORE, VERIFY: as LIST counts, from 1; 0 for the last
-  std::string target;       // RESTORE: the folder, empty when the target is the disk in `drive`
-  bool overwrite = false;   // RESTORE /o
+  bool subfolders = false;     // /s
+  bool append = false;         // /a
+  bool partial = false;        // /p: a failing disk, backed up as far as it reads
+  std::string label;           // /T=, bytes as given
+  int backup_number = 0;       // DIR, RESTORE, VERIFY: as LIST counts, from 1; 0 for the last
+  std::string target;          // RESTORE: the folder, empty when the target is the disk in `drive`
+  bool overwrite = false;      // RESTORE /o
   bool pattern_given = false;  // RESTORE of a part of the backup only
 };
 
@@ -41,6 +41,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 bool MatchesEveryFile(std::string_view pattern);
 
+// The words and switches; each platform adds where it finds the disk and the tape.
 extern const char kUsage[];
 
 }  // namespace tapefront::tape

@@ -32,15 +32,6 @@ std::string SizeColumn(const archive::Member& member) {
 
 }  // namespace
 
-std::string LocalDate(std::int64_t seconds) {
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 std::string BackupTitle(const ChosenBackup& chosen) {
   std::string label = "(no label)";
   if (chosen.backup.label) label = '"' + VisibleText(*chosen.backup.label) + '"';

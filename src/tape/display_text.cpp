@@ -1,41 +1,33 @@
-// Walking text character by character with mbrtowc, so that any locale's set is measured.
+// Walking text character by character in the program's character set (character_set.h).
 #include "tape/display_text.h"
 
-#include <cwchar>
 #include <vector>
+
+#include "tape/character_set.h"
 
 namespace tapefront::tape {
 namespace {
 
 struct Character {
   std::string_view bytes;
-  wchar_t code = 0;
+  char32_t code = 0;
   bool valid = false;
 };
 
 std::vector<Character> Characters(std::string_view text) {
   std::vector<Character> characters;
   std::mbstate_t state{};
-  std::size_t at = 0;
-  while (at < text.size()) {
-    wchar_t code = 0;
-    const std::size_t length = std::mbrtowc(&code, text.data() + at, text.size() - at, &state);
-    if (length == 0 || length > text.size() - at) {  // NUL, invalid or cut off: one byte
-      state = {};
-      const auto byte = static_cast<unsigned char>(text[at]);
-      characters.push_back({text.substr(at, 1), static_cast<wchar_t>(byte), byte < 0x80});
-      ++at;
-    } else {
-      characters.push_back({text.substr(at, length), code, true});
-      at += length;
-    }
+  for (std::size_t at = 0; at < text.size();) {
+    const TextCharacter next = NextCharacter(text.substr(at), state);
+    // NUL, invalid or cut off: one byte, a control character when it is one.
+    characters.push_back({text.substr(at, next.length), next.code, next.valid || next.code < 0x80});
+    at += next.length;
   }
   return characters;
 }
 
 int Width(const Character& character) {
-  const int width = wcwidth(character.code);
-  return width < 0 ? 1 : width;
+  return character.valid ? CharacterColumns(character.code) : 1;
 }
 
 }  // namespace

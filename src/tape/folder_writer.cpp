@@ -89,6 +89,8 @@ int PutInPlace(int folder, const std::string& temporary, const std::string& name
 
 }  // namespace
 
+const bool kFoldersTakeDosNamesOnly = false;
+
 Existing LookInFolder(const std::filesystem::path& root, const std::string& name) {
   struct stat status {};
   if (fstatat(AT_FDCWD, (root / name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)

@@ -35,6 +35,10 @@ class FolderWriter {
   std::vector<std::pair<std::string, archive::Member>> folders_;
 };
 
+// Whether a folder restored into holds only names a DOS disk can hold: on Windows, whose file
+// systems refuse the same characters and read a backslash as a folder's end.
+extern const bool kFoldersTakeDosNamesOnly;
+
 // What `root` holds at `name`, links not followed.
 Existing LookInFolder(const std::filesystem::path& root, const std::string& name);
 

@@ -9,20 +9,12 @@
 
 #include "tape/display_text.h"
 #include "tape/message_text.h"
+#include "tape/utf8_path.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LocalDate(std::int64_t seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (const std::tm* converted = std::localtime(&time); converted != nullptr) local = *converted;
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
 
 std::int64_t ModifiedSeconds(const fs::path& file) {
   const auto time = std::chrono::file_clock::to_sys(fs::last_write_time(file));
@@ -111,7 +103,7 @@ std::string CompareWithStaged(archive::ByteSource& source, const fs::path& stagi
           difference = member.name + " is on the tape but was not read from the disk";
           return;
         }
-        const fs::path path = staging / member.name;
+        const fs::path path = staging / Utf8Path(member.name);
         if (member.size != file->second) {
           difference = member.name + " has " + std::to_string(member.size) +
                        " bytes on the tape, " + std::to_string(file->second) + " on the disk";

@@ -10,17 +10,21 @@
 #include <vector>
 
 #include "tape/arguments.h"
+#include "tape/commands.h"
 #include "tape/disk.h"
 #include "tape/disk_reading.h"
 #include "tape/failure.h"
 #include "tape/message_text.h"
 #include "tape/progress.h"
-#include "tape/reading_commands.h"
 #include "tape/tape.h"
 #include "tape/tool.h"
 
 namespace tapefront::tape {
 namespace {
+
+constexpr char kWhere[] =
+    "The disk is read with mtools (drives as set up in ~/.mtoolsrc); the tape is $TAPE, by\n"
+    "default /dev/nst0, or a file.\n";
 
 extern "C" void EndDone(int) {
   static const char kLineEnd = '\n';
@@ -135,28 +139,7 @@ void Repair() {
 }
 
 int Run(const std::vector<std::string>& words) {
-  const ParsedArguments parsed = ParseArguments(words);
-  if (!parsed.arguments) {
-    std::cerr << "TAPE.EXE: " << parsed.error << "\n" << kUsage;
-    return 2;
-  }
-  CatchEndingSignals();
-  try {
-    switch (parsed.arguments->command) {
-      case Command::kHelp: std::cout << kUsage; break;
-      case Command::kList: List(); break;
-      case Command::kRepair: Repair(); break;
-      case Command::kBackup: Backup(*parsed.arguments); break;
-      case Command::kDir: ShowDirectory(*parsed.arguments); break;
-      case Command::kRestore: Restore(*parsed.arguments); break;
-      case Command::kVerify: Verify(*parsed.arguments); break;
-    }
-  } catch (const Failure& failure) {
-    std::cout.flush();
-    std::cerr << WrapText("TAPE.EXE: " + failure.message) << std::endl;
-    return failure.exit_code;
-  }
-  return 0;
+  return RunCommand(words, {kWhere, CatchEndingSignals, Backup, List, Repair, {}});
 }
 
 }  // namespace

@@ -1,22 +1,17 @@
-// Word wrap by characters of the locale's character set, so that a label in UTF-8 counts right.
+// Word wrap by characters of the program's character set, so that a label in UTF-8 counts right.
 #include "tape/message_text.h"
 
 #include <cstdio>
-#include <cwchar>
+#include <ctime>
+
+#include "tape/character_set.h"
 
 namespace tapefront::tape {
 std::size_t Characters(std::string_view text) {
   std::mbstate_t state{};
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); ++count) {
-    const std::size_t length = std::mbrlen(text.data() + at, text.size() - at, &state);
-    if (length == 0 || length > text.size() - at) {
-      state = {};
-      ++at;
-    } else {
-      at += length;
-    }
-  }
+  for (std::size_t at = 0; at < text.size(); ++count)
+    at += NextCharacter(text.substr(at), state).length;
   return count;
 }
 
@@ -76,6 +71,15 @@ std::string Bytes(std::uintmax_t bytes) {
 
 std::string Files(std::uintmax_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string LocalDate(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (const std::tm* converted = std::localtime(&time); converted != nullptr) local = *converted;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
 }
 
 }  // namespace tapefront::tape

@@ -26,4 +26,7 @@ std::string Megabytes(std::uintmax_t bytes);
 std::string Bytes(std::uintmax_t bytes);
 std::string Files(std::uintmax_t count);
 
+// "2001-02-03 04:05" in local time, as DOS dates are.
+std::string LocalDate(std::int64_t seconds);
+
 }  // namespace tapefront::tape

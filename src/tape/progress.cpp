@@ -2,14 +2,10 @@
 // so that it never wraps onto a second line.
 #include "tape/progress.h"
 
-#include <pthread.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 
 #include "tape/display_text.h"
+#include "tape/output_terminal.h"
 
 namespace tapefront::tape {
 namespace {
@@ -22,12 +18,6 @@ std::string Amount(std::uintmax_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
   return text;
-}
-
-int TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
 }
 
 }  // namespace
@@ -72,7 +62,7 @@ ProgressLine::~ProgressLine() {
 }
 
 bool ProgressLine::StandardOutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
+  return ProgressLineShown();
 }
 
 void ProgressLine::Update(std::string_view item, std::uintmax_t done) {
@@ -98,7 +88,7 @@ void ProgressLine::Print(const std::string& line) {
 void ProgressLine::Draw() {
   const std::chrono::duration<double> elapsed = Clock::now() - start_;
   const std::string text =
-      FormatProgress(verb_, item_, done_, total_, elapsed.count(), TerminalWidth());
+      FormatProgress(verb_, item_, done_, total_, elapsed.count(), StandardOutputColumns());
   std::fputs(("\r" + text + "\x1b[K").c_str(), stdout);
   std::fflush(stdout);
   on_screen_ = true;
@@ -112,20 +102,18 @@ void ProgressLine::Erase() {
 }
 
 Ticker::Ticker(std::function<void()> tick) {
-  // Started with every signal blocked, so that the signals that end us reach the main thread,
-  // whose waits they are meant to cut short.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  thread_ = std::thread([this, tick = std::move(tick)] {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, kRedraw, [this] { return stop_; })) {
-      lock.unlock();
-      tick();
-      lock.lock();
-    }
+  // Started so that the signals that end us reach the main thread, whose waits they are meant
+  // to cut short.
+  StartQuietly([&] {
+    thread_ = std::thread([this, tick = std::move(tick)] {
+      std::unique_lock lock(mutex_);
+      while (!wake_.wait_for(lock, kRedraw, [this] { return stop_; })) {
+        lock.unlock();
+        tick();
+        lock.lock();
+      }
+    });
   });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 Ticker::~Ticker() {

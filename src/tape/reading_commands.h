@@ -14,9 +14,6 @@ void ShowDirectory(const Arguments& arguments);
 void Restore(const Arguments& arguments);
 void Verify(const Arguments& arguments);
 
-// "2001-02-03 04:05" in local time, as DOS dates are.
-std::string LocalDate(std::int64_t seconds);
-
 // `"DISK01", 2026-12-21 05:20`: the backup's label and date.
 std::string BackupTitle(const ChosenBackup& chosen);
 

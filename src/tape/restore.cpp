@@ -15,6 +15,7 @@
 #include "tape/progress.h"
 #include "tape/reading_commands.h"
 #include "tape/restore_plan.h"
+#include "tape/utf8_path.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
@@ -96,7 +97,7 @@ void Restore(const Arguments& arguments) {
   const ChosenBackup chosen = ChooseBackup(tape, arguments.backup_number);
   const DiskDetails details = DetailsFromRecords(chosen.backup.global_records);
   const Selection selection = SelectionOf(arguments);
-  const PlanOptions options{arguments.overwrite, to_drive};
+  const PlanOptions options{arguments.overwrite, to_drive || kFoldersTakeDosNamesOnly};
 
   DriveContents drive_contents;
   RestorePlan plan;
@@ -108,11 +109,11 @@ void Restore(const Arguments& arguments) {
     });
   } else {
     std::error_code error;
-    const bool exists = fs::exists(fs::symlink_status(target, error));
-    if (exists && !fs::is_directory(target))
+    const bool exists = fs::exists(fs::symlink_status(Utf8Path(target), error));
+    if (exists && !fs::is_directory(Utf8Path(target)))
       throw Failure{target + " is there already and is no folder: name a folder to restore into."};
     plan = PlanRestore(chosen.backup, selection, options, [&](const std::string& name) {
-      return exists ? LookInFolder(target, name) : Existing::kNothing;
+      return exists ? LookInFolder(Utf8Path(target), name) : Existing::kNothing;
     });
   }
   RefuseUnsafePlan(plan, chosen, target);
@@ -123,7 +124,7 @@ void Restore(const Arguments& arguments) {
 
   if (!to_drive) {
     std::error_code error;
-    fs::create_directories(target, error);
+    fs::create_directories(Utf8Path(target), error);
     if (error) throw Failure{"Cannot make the folder " + target + ": " + error.message() + "."};
   }
   std::cout << "Restoring backup " << chosen.number << " (" << BackupTitle(chosen) << ") to "
@@ -142,7 +143,7 @@ void Restore(const Arguments& arguments) {
     CopyToDrive(arguments.drive, staging.path(), plan, drive_contents, details,
                 arguments.overwrite);
   } else {
-    FolderWriter writer(target, arguments.overwrite);
+    FolderWriter writer(Utf8Path(target), arguments.overwrite);
     WritePlan(tape, chosen, plan, writer, '\0');
   }
   if (!chosen.cut_off.empty()) {

@@ -45,11 +45,28 @@ bool Selected(const Selection& selection, const std::string& name, MemberType ty
 }
 
 // Whether a DOS disk can hold the name as mtools is given it.
+// CON, NUL, COM1 ... with any extension name a device on DOS and Windows, not a file; a name
+// that ends in a dot or a blank is another name there.
+bool IsDeviceOrShortened(std::string_view part) {
+  if (part.back() == '.' || part.back() == ' ') return true;
+  const std::string base = UpperCase(std::string(part.substr(0, part.find('.'))));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$")
+    return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 bool DosCanHold(const std::string& name) {
   for (const char c : name) {
     if (std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos ||
         static_cast<unsigned char>(c) < 0x20)
       return false;
+  }
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    if (slash > start && IsDeviceOrShortened(std::string_view(name).substr(start, slash - start)))
+      return false;
+    start = slash + 1;
   }
   return true;
 }

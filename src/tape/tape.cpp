@@ -17,6 +17,7 @@
 #include "tape/lock.h"
 #include "tape/message_text.h"
 #include "tape/tape_messages.h"
+#include "tape/tape_repair.h"
 #include "tape/tool.h"
 
 namespace tapefront::tape {
@@ -342,13 +343,7 @@ void BackupWriter::WriteToDevice(const std::vector<std::string>& tar_argv, const
   // A file mark where the backup began ends the tape's data there, as it was before.
   const bool ended = RunMt(tape_, {"asf", std::to_string(device_file_number_)}, true).status == 0 &&
                      RunMt(tape_, {"weof", "1"}, true).status == 0;
-  if (!append_) {
-    throw Failure{failure + "; the tape was being started over, so the backups that were on it " +
-                  (ended ? "are overwritten and it now holds none." : "are overwritten.")};
-  }
-  throw Failure{failure + (ended ? "; the tape's data ends before it again, as it was."
-                                 : "; the tape could not be put back as it was: the backup "
-                                   "after the earlier ones is not to be trusted.")};
+  throw Failure{failure + "; " + DeviceStateAfterFailure(append_, ended)};
 }
 
 TapeListing ListBackups(const Tape& tape) {
@@ -392,33 +387,20 @@ TapeListing ListBackups(const Tape& tape) {
 }
 
 std::string RepairTape(const Tape& tape, const std::function<bool(const std::string&)>& confirm) {
-  if (tape.device) {
-    return "TAPE=" + tape.path +
-           " is a tape device: each backup on it is a tape file of its own, and a damaged one "
-           "does not hide those after it, so there is nothing to repair.";
-  }
-  if (!fs::exists(tape.path)) return "There is no tape file at " + tape.path + " to repair.";
-  const TapeFile file(tape.path, TapeFile::Use::kWrite);
-  const archive::TapeIndex index = IndexFile(file.fd(), tape.path);
-  const std::uint64_t size = file.Size();
-  if (index.end == archive::TapeEnd::kClean) {
-    return "TAPE=" + tape.path + " needs no repair: it holds " + DescribeBackups(index) + ".";
-  }
-  if (index.backups.empty() && index.end == archive::TapeEnd::kNotAnArchive)
-    throw Failure{NotATapeMessage(tape.path, index) + " REPAIR leaves it alone."};
-  const std::string drop = "the damaged end (" + index.damage + ", " +
-                           Bytes(size - index.complete_end) + ") after " + DescribeBackups(index);
-  if (!confirm("Cut TAPE=" + tape.path + " back, dropping " + drop + "?"))
-    throw Failure{"Nothing was changed.", 1};
-  try {
-    file.CutBack(index.complete_end);
-  } catch (const Failure& failure) {
-    throw Failure{"Repairing TAPE=" + tape.path + " failed: " + failure.message + "."};
-  }
-  const archive::TapeIndex now = IndexFile(file.fd(), tape.path);
-  if (now.end != archive::TapeEnd::kClean || now.backups.size() != index.backups.size())
-    throw Failure{"TAPE=" + tape.path + " still does not read as whole backups after the cut."};
-  return "Dropped " + drop + "; TAPE=" + tape.path + " now holds " + DescribeBackups(now) + ".";
+  if (tape.device) return NoRepairOnDevice(tape.path);
+  if (!fs::exists(tape.path)) return NoTapeFileToRepair(tape.path);
+  // The locked tape file as REPAIR's shared code asks for it.
+  class Opened : public OpenTapeFile {
+   public:
+    explicit Opened(const std::string& path) : file_(path, TapeFile::Use::kWrite) {}
+    archive::TapeIndex Index() override { return IndexFile(file_.fd(), file_.path()); }
+    std::uint64_t Size() override { return file_.Size(); }
+    void CutBack(std::uint64_t length) override { file_.CutBack(length); }
+
+   private:
+    TapeFile file_;
+  } file(tape.path);
+  return RepairTapeFile(tape.path, file, confirm);
 }
 
 std::vector<BackupEntry> ParseListing(const std::vector<std::string>& lines) {

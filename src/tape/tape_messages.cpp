@@ -53,4 +53,14 @@ std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& be
   return text;
 }
 
+std::string DeviceStateAfterFailure(bool append, bool ended) {
+  if (!append) {
+    return std::string("the tape was being started over, so the backups that were on it ") +
+           (ended ? "are overwritten and it now holds none." : "are overwritten.");
+  }
+  return ended ? "the tape's data ends before it again, as it was."
+               : "the tape could not be put back as it was: the backup after the earlier ones is "
+                 "not to be trusted.";
+}
+
 }  // namespace tapefront::tape

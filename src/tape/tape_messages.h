@@ -19,4 +19,8 @@ std::string TapeEndLine(const archive::TapeIndex& index, bool being_written);
 std::string StateAfterUndo(const std::string& path, const archive::TapeIndex& before,
                            const archive::TapeIndex* now, const std::string& undo_failure);
 
+// After a failed write to a tape device, once a filemark was (`ended`) or could not be written
+// where the backup began: what the tape holds now.
+std::string DeviceStateAfterFailure(bool append, bool ended);
+
 }  // namespace tapefront::tape

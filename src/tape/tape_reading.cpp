@@ -18,10 +18,6 @@ namespace {
 // A multiple of the 10240-byte records tar writes, which a tape device gives whole.
 constexpr std::size_t kDeviceRead = 6 * 10240;
 
-std::string Counted(int count) {
-  return count == 1 ? "1 backup" : std::to_string(count) + " backups";
-}
-
 // A device's backup `number` is its tape file number - 1: the first archive in it.
 archive::TapeIndex IndexTapeFile(const Tape& tape, int number,
                                  const archive::MemberVisitor& visit = {}) {
@@ -36,7 +32,9 @@ archive::TapeIndex IndexTapeFile(const Tape& tape, int number,
   return index;
 }
 
-archive::TapeIndex IndexWholeTape(const Tape& tape, int number) {
+}  // namespace
+
+archive::TapeIndex IndexBackups(const Tape& tape, int number) {
   if (!tape.device) {
     const TapeFile file(tape.path, TapeFile::Use::kRead);
     return IndexFile(file.fd(), tape.path);
@@ -55,28 +53,6 @@ archive::TapeIndex IndexWholeTape(const Tape& tape, int number) {
   }
   return index;
 }
-
-// The damaged backup with the files whose data reaches past where reading stopped taken out.
-ChosenBackup WholeMembersOf(const archive::TapeIndex& index, int number, int count) {
-  ChosenBackup chosen{*index.damaged, number, count, index.damage, {}};
-  archive::Backup& backup = chosen.backup;
-  std::erase_if(backup.members, [&](const archive::Member& member) {
-    const bool cut =
-        member.type == archive::MemberType::kFile && member.data_offset + member.size > backup.end;
-    if (cut) chosen.cut_off.push_back(member.name);
-    return cut;
-  });
-  backup.files = 0;
-  backup.bytes = 0;
-  for (const archive::Member& member : backup.members) {
-    if (member.type != archive::MemberType::kFile) continue;
-    ++backup.files;
-    backup.bytes += member.size;
-  }
-  return chosen;
-}
-
-}  // namespace
 
 DeviceSource::DeviceSource(const Tape& tape) : path_(tape.path) {
   fd_ = open(tape.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,35 +78,6 @@ std::size_t DeviceSource::Read(char* buffer, std::size_t size) {
   std::memcpy(buffer, block_.data() + block_at_, given);
   block_at_ += given;
   return given;
-}
-
-std::size_t LimitedSource::Read(char* buffer, std::size_t size) {
-  const std::size_t count =
-      left_ == 0
-          ? 0
-          : source_.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left_)));
-  left_ -= count;
-  return count;
-}
-
-ChosenBackup ChooseBackup(const Tape& tape, int number) {
-  const archive::TapeIndex index = IndexWholeTape(tape, number);
-  const int count = static_cast<int>(index.backups.size());
-  const int chosen = number == 0 ? count : number;
-  if (chosen >= 1 && chosen <= count)
-    return {index.backups[static_cast<std::size_t>(chosen - 1)], chosen, count, {}, {}};
-  if (count == 0 && index.end == archive::TapeEnd::kClean)
-    throw Failure{"There are no backups on " + tape.path + "."};
-  if (count == 0 && index.end == archive::TapeEnd::kNotAnArchive)
-    throw Failure{"TAPE=" + tape.path + " holds no backups: " + index.damage + "."};
-  if (chosen == count + 1 && index.damaged && !index.damaged->members.empty())
-    return WholeMembersOf(index, chosen, count);
-  if (chosen == count + 1 && index.end != archive::TapeEnd::kClean) {
-    throw Failure{"Backup " + std::to_string(chosen) + " on " + tape.path +
-                  " cannot be read: " + index.damage + "."};
-  }
-  throw Failure{"There is no backup " + std::to_string(chosen) + " on " + tape.path +
-                ": it holds " + Counted(count) + " (TAPE.EXE LIST shows them)."};
 }
 
 void ReadBackupData(const Tape& tape, const ChosenBackup& chosen, const DataVisitor& visit) {

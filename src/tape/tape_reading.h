@@ -28,6 +28,10 @@ struct ChosenBackup {
 // past them fails with what to do.
 ChosenBackup ChooseBackup(const Tape& tape, int number);
 
+// The tape's backups, as far as `number` needs them (0: all), with what follows the last
+// complete one. This and ReadBackupData are each platform's own; ChooseBackup is shared.
+archive::TapeIndex IndexBackups(const Tape& tape, int number);
+
 using DataVisitor = std::function<void(const archive::Member& member, archive::MemberData& data)>;
 
 // Reads `chosen` again from the tape, giving each of its members with its data to `visit`.

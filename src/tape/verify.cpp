@@ -1,9 +1,8 @@
 // VERIFY: the disk is read as BACKUP read it (the same folder, pattern and /s, kept in the
 // backup), then each member is compared with what came from the disk: there at all, size, date,
 // content byte for byte, attributes where the backup kept them.
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "tape/progress.h"
 #include "tape/reading_commands.h"
 #include "tape/restore_plan.h"
+#include "tape/utf8_path.h"
 
 namespace tapefront::tape {
 namespace fs = std::filesystem;
@@ -51,8 +51,11 @@ bool SameContent(const fs::path& file, archive::MemberData& data) {
 }
 
 std::int64_t ModifiedSeconds(const fs::path& file) {
-  struct stat status {};
-  return stat(file.c_str(), &status) == 0 ? status.st_mtime : -1;
+  std::error_code error;
+  const auto written = fs::last_write_time(file, error);
+  if (error) return -1;
+  const auto time = std::chrono::file_clock::to_sys(written);
+  return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
 }
 
 }  // namespace
@@ -74,7 +77,7 @@ void Verify(const Arguments& arguments) {
                     : DiskDetails{};
   std::set<std::string> on_disk;  // files and folders not yet met in the backup
   for (const auto& entry : fs::recursive_directory_iterator(staging.path()))
-    on_disk.insert(entry.path().lexically_relative(staging.path()).string());
+    on_disk.insert(Utf8Name(entry.path().lexically_relative(staging.path())));
 
   std::vector<std::string> differences;
   const auto differ = [&](const std::string& name, const std::string& how) {
@@ -93,7 +96,7 @@ void Verify(const Arguments& arguments) {
       const std::string name = CleanName(member.name, why);
       if (name == ".") return;
       if (name.empty()) return differ(member.name, "a name no disk can hold (" + why + ")");
-      const fs::path path = staging.path() / name;
+      const fs::path path = staging.path() / Utf8Path(name);
       const bool there = on_disk.erase(name) > 0;
       if (std::find(chosen.cut_off.begin(), chosen.cut_off.end(), member.name) !=
           chosen.cut_off.end())

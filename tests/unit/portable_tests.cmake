@@ -7,8 +7,12 @@ set(TAPEFRONT_PORTABLE_UNIT_TESTS
   frames_test.cpp
   key_mapping_test.cpp
   program_test.cpp
+  restore_plan_test.cpp
   screen_test.cpp
+  tape_checks_test.cpp
+  tape_display_test.cpp
   tape_index_built_test.cpp
+  tape_reading_words_test.cpp
   tar_fields_test.cpp
   tar_writer_test.cpp)
 list(TRANSFORM TAPEFRONT_PORTABLE_UNIT_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

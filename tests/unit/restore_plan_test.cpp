@@ -121,5 +121,20 @@ TEST(RestorePlanTest, PartsOfABackupAndDrives) {
             "DOS disk cannot hold | refused A*B: not a name a DOS disk can hold | exists X.TXT ");
 }
 
+// What DOS and Windows read as a device or as another name is no file a drive (or, on Windows, a
+// folder) can hold.
+TEST(RestorePlanTest, DeviceNamesAndNamesEndingInADotAreRefusedOnADrive) {
+  PlanOptions drive;
+  drive.to_drive = true;
+  EXPECT_EQ(Planned({Member("NUL"), Member("con.txt"), Member("DOCS", MemberType::kFolder),
+                     Member("DOCS/LPT1"), Member("A."), Member("B "), Member("CONSOLE.TXT"),
+                     Member("COM10"), Member("COM1.DIR", MemberType::kFolder)},
+                    {}, {}, drive),
+            "DOCS CONSOLE.TXT COM10 | refused NUL: not a name a DOS disk can hold | refused "
+            "con.txt: not a name a DOS disk can hold | refused DOCS/LPT1: not a name a DOS disk "
+            "can hold | refused A.: not a name a DOS disk can hold | refused B : not a name a DOS "
+            "disk can hold | refused COM1.DIR: not a name a DOS disk can hold ");
+}
+
 }  // namespace
 }  // namespace tapefront::tape

@@ -12,8 +12,15 @@ namespace {
 
 class TapeDisplayTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  // Text in UTF-8: the locale's character set on Linux; on Windows the program's own always.
+  void SetUp() override {
+#ifndef _WIN32
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+#endif
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+  }
 };
 
 TEST_F(TapeDisplayTest, WidthsAndVisibleControls) {

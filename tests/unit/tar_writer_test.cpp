@@ -17,8 +17,8 @@ TEST(TarWriterTest, ReadBackByTheIndex) {
   const WriterTree tree = MakeWriterTree();
   StringSink sink;
   MemoryFiles files(tree.contents, 1000);
-  const std::uint64_t written =
-      WriteArchive(sink, ArchiveLabel{kWriterLabel, kWriterLabelTime}, tree.entries, files);
+  const ArchiveLabel label{kWriterLabel, kWriterLabelTime, {{"TAPEFRONT.volume", "DISK A"}}};
+  const std::uint64_t written = WriteArchive(sink, label, tree.entries, files);
   EXPECT_EQ(written, sink.text.size());
   EXPECT_EQ(written % kRecordSize, 0u);
   EXPECT_TRUE(std::all_of(sink.write_sizes.begin(), sink.write_sizes.end(),
@@ -31,6 +31,7 @@ TEST(TarWriterTest, ReadBackByTheIndex) {
   const Backup& backup = index.backups[0];
   EXPECT_EQ(backup.label, kWriterLabel);
   EXPECT_EQ(backup.date, kWriterLabelTime);
+  EXPECT_EQ(backup.global_records.at("TAPEFRONT.volume"), "DISK A");
   EXPECT_EQ(backup.end, written);
   ASSERT_EQ(backup.members.size(), tree.entries.size());
   for (std::size_t i = 0; i < tree.entries.size(); ++i) {

@@ -50,7 +50,9 @@ class TarWriterToolsTest : public ::testing::Test {
     archive = work / "tape.tar";
     StringSink sink;
     MemoryFiles files(tree.contents);
-    WriteArchive(sink, ArchiveLabel{kWriterLabel, kWriterLabelTime}, tree.entries, files);
+    WriteArchive(sink,
+                 ArchiveLabel{kWriterLabel, kWriterLabelTime, {{"TAPEFRONT.volume", "DISK A"}}},
+                 tree.entries, files);
     std::ofstream(archive, std::ios::binary) << sink.text;
   }
   void TearDown() override { fs::remove_all(work); }

@@ -183,8 +183,9 @@ std::uint64_t WriteArchive(ByteSink& sink, const std::optional<ArchiveLabel>& la
                            const std::vector<ArchiveEntry>& entries, FileSource& files) {
   RecordWriter out(sink);
   if (label) {
-    WriteExtension(out, 'g', "GlobalHead.0.1", FitsHeader(label->time) ? label->time : 0,
-                   PaxRecord("GNU.volume.label", label->text));
+    std::string records = PaxRecord("GNU.volume.label", label->text);
+    for (const auto& [key, value] : label->records) records += PaxRecord(key, value);
+    WriteExtension(out, 'g', "GlobalHead.0.1", FitsHeader(label->time) ? label->time : 0, records);
   }
   for (const ArchiveEntry& entry : entries) WriteEntry(out, entry, files);
   return out.Finish();

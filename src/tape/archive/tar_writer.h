@@ -1,10 +1,11 @@
 // The archive writer for platforms without GNU tar: one archive in the POSIX pax format that
 // GNU tar writes with --format=posix --label, so that GNU tar, bsdtar and IndexTape read it.
-// Nothing calls it yet but its tests. Portable and pure: the caller supplies files and sink.
+// Portable and pure: the caller supplies files and sink.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,8 @@ class FileSource {
 struct ArchiveLabel {
   std::string text;       // any length, any bytes
   std::int64_t time = 0;  // the date of the backup
+  // More records of the global header, after the label, keys in order, values as they stand.
+  std::map<std::string, std::string> records;
 };
 
 // A file that held fewer bytes than its entry said: the archive so far is incomplete.

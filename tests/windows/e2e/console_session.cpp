@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 constexpr auto kScreenTimeout = 10s;
 constexpr auto kStartTimeout = 30s;
 
-// Wine shows the Linux root as drive Z:.
-std::string WindowsPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return "Z:" + path;
-}
-
 std::wstring Wide(const std::string& text) {
   std::wstring out(text.size(), L'\0');
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -99,6 +91,13 @@ std::string CellText(const CHAR_INFO& cell) {
 
 }  // namespace
 
+std::string WindowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
 std::string FakeComspec() {
   return WindowsPath(FAKE_COMSPEC);
 }
@@ -116,8 +115,10 @@ ConsoleSession::ConsoleSession(const std::string& name, SessionOptions options)
   }
   // The pane stays after the program ends, so that what it left on the terminal can be read.
   std::ostringstream pane;
-  pane << "cd " << ShellQuoted(work_) << " && env " << WINE_ENVIRONMENT
-       << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
+  pane << (options.pane_setup.empty() ? "" : options.pane_setup + " && ") << "cd "
+       << ShellQuoted(work_) << " && env " << WINE_ENVIRONMENT;
+  for (const std::string& variable : options.environment) pane << " " << ShellQuoted(variable);
+  pane << " PATH=/usr/bin:/bin FAKE_LOG=" << ShellQuoted(WindowsPath(work_ + "/log"))
        << " FAKE_STATUS=" << ShellQuoted(options.fake_status)
        << (options.hold_command ? " FAKE_WAIT_FOR=" + ShellQuoted(WindowsPath(work_ + "/go")) : "")
        << " " << WINE_PROGRAM << " " << ShellQuoted(LAUNCHER) << " "

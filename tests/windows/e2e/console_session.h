@@ -26,7 +26,12 @@ struct SessionOptions {
   bool hold_command = false;  // the fake interpreter waits for ReleaseCommand
   int pane_columns = 80;
   int pane_rows = 25;
+  std::vector<std::string> environment{};  // NAME=value, more for the program's environment
+  std::string pane_setup{};                // a shell command run in the pane before wine starts
 };
+
+// A Linux path as wine shows it, on drive Z:.
+std::string WindowsPath(std::string path);
 
 // One console key press as the console reports it.
 struct KeyPress {
