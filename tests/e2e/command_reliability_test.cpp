@@ -33,8 +33,11 @@ TEST_F(CommandReliabilityTest, KeyboardSignalsGoToTheCommand) {
     ASSERT_TRUE(StartBackup(s, "ready")) << c.script;
     s.SendWithoutWaiting(c.keys);
     if (*c.notice != '\0') {
-      ASSERT_TRUE(s.WaitUntil([&] { return s.Text(2).find(c.notice) != std::string::npos; }))
-          << c.script;
+      // The terminal driver writes echo's line end after its text and drops output not yet read
+      // when Ctrl-C flushes it, so the notice may follow "ready" on row 1.
+      ASSERT_TRUE(s.WaitUntil([&] {
+        return (s.Text(1) + s.Text(2)).find(c.notice) != std::string::npos;
+      })) << c.script;
       s.SendWithoutWaiting("x");
     }
     ASSERT_TRUE(MainScreenBack()) << c.script;
