@@ -12,8 +12,8 @@ inline constexpr int kFieldBackground = 15;
 inline constexpr int kFieldCursorColor = 16;  // blinking black: the field's cursor mark
 inline constexpr int kCommandColor = 7;       // light grey on black while a command runs
 inline constexpr int kCommandBackground = 0;
-
-// Foreground of a box that draws itself: normal while only drawn, focus colour otherwise.
-int BoxColor();
+inline constexpr int kClosingBannerColor = 12;  // light red: the closing screen's banner
+inline constexpr int kClosingFrameColor = 9;    // light blue: its frame
+inline constexpr int kClosingPromptColor = 28;  // blinking light red: its prompt
 
 }  // namespace tapefront

@@ -19,6 +19,9 @@ inline constexpr int kVertical = 179;
 inline constexpr int kBottomLeft = 192;
 inline constexpr int kBottomRight = 217;
 
+// Foreground of a box that draws itself: normal while only drawn, focus colour otherwise.
+int BoxColor();
+
 // Draws a frame in the current colours; only its cells count, not the output position it leaves.
 void DrawFrame(int top, int bottom, int left, int right);
 

@@ -12,16 +12,13 @@ namespace tapefront {
 void ReadKey(std::string& KeyText, int& ScanCode);
 
 inline bool IsShiftTab(const std::string& KeyText, int ScanCode) {
-  return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == 15;
+  return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == scan::kShiftTab;
 }
 
 // A paste, which the console hands over as one key text (console/keys.h): its characters follow
 // the first two.
 inline bool IsPaste(const std::string& KeyText, int ScanCode) {
-  return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == kPasteScanCode;
+  return !KeyText.empty() && KeyText[0] == '\0' && ScanCode == scan::kPaste;
 }
-
-inline constexpr int kUpScanCode = 72;
-inline constexpr int kDownScanCode = 80;
 
 }  // namespace tapefront

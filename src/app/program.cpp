@@ -2,13 +2,16 @@
 #include "app/program.h"
 
 #include "app/frames.h"
+#include "app/presentation.h"
 #include "app/shared_values.h"
 #include "boxes/boxes.h"
+#include "console/console.h"
 #include "console/fatal.h"
 
 namespace tapefront {
 
 void RunProgram() {
+  SetPresentation(ProgramPresentation());
   DrawOnly = true;
   DrawTitleFrame();
   DriveSpec = "A:";

@@ -51,12 +51,12 @@ void RunDriveBox(std::string& drive) {
     if (drive == "A:") DrawMarker(kRowOfA);
     if (drive == "B:") DrawMarker(kRowOfB);
     ReadKey(KeyText, ScanCode);
-    if (KeyText == "A" || KeyText == "a" || ScanCode == kUpScanCode) {
+    if (KeyText == "A" || KeyText == "a" || ScanCode == scan::kUp) {
       drive = "A:";
       DrawMarker(kRowOfA);
       EraseMarker(kRowOfB);
     }
-    if (KeyText == "B" || KeyText == "b" || ScanCode == kDownScanCode) {
+    if (KeyText == "B" || KeyText == "b" || ScanCode == scan::kDown) {
       drive = "B:";
       EraseMarker(kRowOfA);
       DrawMarker(kRowOfB);

@@ -26,10 +26,6 @@ static_assert(kBannerLine.size() == 76 && kRightsLine.size() == 46 && kPrompt.si
 static_assert(kDisclaimer[0].size() == 76 && kDisclaimer[1].size() == 74 &&
               kDisclaimer[2].size() == 76);
 
-constexpr int kClosingRed = 12;
-constexpr int kClosingBlue = 9;
-constexpr int kBlinkingRed = 28;
-
 void DrawExitBox() {
   MoveCursor(16, 57);
   WriteText("Exit to");
@@ -44,16 +40,16 @@ void DrawExitBox() {
   TabTo(30);
   WriteLine(kThankYouLine);
   WriteLine("");
-  SetColor(kClosingRed);
+  SetColor(kClosingBannerColor);
   MoveCursor(3, 1);
   WriteLine(kBannerLine);
   WriteLine(kRightsLine);
-  SetColor(kClosingBlue);
+  SetColor(kClosingFrameColor);
   DrawFrame(2, 5, 6, 72);
   SetColor(kNormalColor);
   MoveCursor(19, 1);
   for (std::string_view line : kDisclaimer) WriteLine(line);
-  SetColor(kBlinkingRed);
+  SetColor(kClosingPromptColor);
   WriteLine("");
   WriteLine(kPrompt);
   WaitKey();

@@ -1,20 +1,17 @@
-// The console operations, acting on the active console's model and devices.
+// The console operations, acting on the active console's model and devices; the ranges checked
+// here, where an illegal function call is reported.
 #include "console/console.h"
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <thread>
 
+#include "console/active_console.h"
 #include "console/fatal.h"
 
 namespace tapefront {
 namespace {
 
-Console* active = nullptr;
-
 Console& Active() {
+  Console* active = ActiveConsole();
   if (active == nullptr) Fatal(kIllegalFunctionCall, "console");
   return *active;
 }
@@ -23,53 +20,28 @@ Screen& Model() {
   return Active().screen();
 }
 
+void Require(bool ok, std::string_view place) {
+  if (!ok) Fatal(kIllegalFunctionCall, place);
+}
+
 }  // namespace
 
-std::string CommandResult::ExitCodeText() const {
-  if (exit_code >= 0) return std::to_string(exit_code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X",
-                static_cast<unsigned>(static_cast<std::uint32_t>(exit_code)));
-  return hex;
+void SetPresentation(const Presentation& presentation) {
+  Active().SetPresentation(presentation);
 }
-
-void Console::WriteFatalReport(std::string_view message, std::string_view place) {
-  screen_.LineEnd();
-  std::string report(message);
-  report += " in ";
-  report += place;
-  screen_.WriteLine(report);
-}
-
-void Console::AwaitKeyAfterReport(const std::function<void()>& present,
-                                  const std::function<void()>& drop_typed_keys) {
-  screen_.LineEnd();
-  screen_.WriteText("Hit any key to return to system");
-  present();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  drop_typed_keys();
-  WaitKey();
-  screen_.LineEnd();
-  present();
-}
-
-void UseConsole(Console* console) {
-  active = console;
-}
-Console* ActiveConsole() {
-  return active;
-}
-
 void SetColor(int foreground) {
+  Require(foreground >= 0 && foreground <= 31, "SetColor");
   Model().SetColor(foreground);
 }
 void SetColor(int foreground, int background) {
+  Require(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15, "SetColor");
   Model().SetColor(foreground, background);
 }
 void ClearScreen() {
   Model().ClearScreen();
 }
 void MoveCursor(int row, int column) {
+  Require(row >= 1 && row <= kRows && column >= 1 && column <= kColumns, "MoveCursor");
   Model().MoveCursor(row, column);
 }
 void WriteText(std::string_view text) {

@@ -2,11 +2,13 @@
 #include "console/fatal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "console/console.h"
+#include "console/active_console.h"
+#include "console/console_interface.h"
 
 namespace tapefront {
 namespace {
@@ -16,6 +18,16 @@ char* memory_reserve = nullptr;
 bool failing = false;
 // Kept without allocating: the report must work when memory has run out.
 char detail[512] = "";
+
+// The copy for standard error in pieces, so that it is written without memory where there is none.
+std::array<std::string_view, 8> CopyPieces(std::string_view message, std::string_view place) {
+  const std::string_view what = detail;
+  const std::string_view prefix = "tapefront: ";
+  return {prefix, message,
+          " in ", place,
+          "\n",   what.empty() ? "" : prefix,
+          what,   what.empty() ? "" : "\n"};
+}
 
 void ReportOutOfMemory() {
   delete[] memory_reserve;
@@ -36,13 +48,8 @@ void Fatal(std::string_view message, std::string_view place) {
     } reporting;
     console->Fail(message, place);
   }
-  // In pieces: there may be no memory left for a line.
-  for (std::string_view piece : {message, std::string_view(" in "), place, std::string_view("\n")})
+  for (std::string_view piece : CopyPieces(message, place))
     std::fwrite(piece.data(), 1, piece.size(), stderr);
-  if (detail[0] != '\0') {
-    std::fputs(detail, stderr);
-    std::fputs("\n", stderr);
-  }
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -56,6 +63,12 @@ void Fatal(std::string_view message, std::string_view place, std::string_view wh
 
 std::string_view FatalDetail() {
   return detail;
+}
+
+std::string FatalCopy(std::string_view message, std::string_view place) {
+  std::string copy;
+  for (std::string_view piece : CopyPieces(message, place)) copy += piece;
+  return copy;
 }
 
 void InstallOutOfMemoryReport() {

@@ -1,6 +1,7 @@
 // Fatal failures: every failure ends the program with a report at the output position.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tapefront {
@@ -15,6 +16,9 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 [[noreturn]] void Fatal(std::string_view message, std::string_view place, std::string_view detail);
 // The detail of the failure being reported, or empty.
 std::string_view FatalDetail();
+// The report's copy for standard error, which stays readable in the shell once its screen is
+// back: "tapefront: <message> in <place>", then the detail of the failure on a line of its own.
+std::string FatalCopy(std::string_view message, std::string_view place);
 
 // Turns memory exhaustion anywhere into the "Out of memory" report.
 void InstallOutOfMemoryReport();

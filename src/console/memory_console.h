@@ -1,5 +1,6 @@
 // An in-memory console with scripted keys and commands, so the program runs in tests without a
-// terminal. Where the real console would end the process, it throws instead.
+// terminal. It is the active console while it lives; where the real console would end the
+// process, it throws instead.
 #pragma once
 
 #include <deque>
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/active_console.h"
+#include "console/console_interface.h"
 
 namespace tapefront {
 

@@ -7,8 +7,8 @@
 
 namespace tapefront {
 
-// Takes the platform's console over and makes it the active console; on failure returns why
-// it cannot be used.
+// Takes the platform's console over and makes it the active console; on failure returns why it
+// cannot be used.
 std::optional<std::string> OpenPlatformConsole();
 
 }  // namespace tapefront

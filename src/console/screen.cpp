@@ -4,26 +4,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/fatal.h"
-
 namespace tapefront {
-namespace {
-
-void Require(bool ok, std::string_view place) {
-  if (!ok) Fatal(kIllegalFunctionCall, place);
-}
-
-}  // namespace
 
 Screen::Screen() = default;
 
 void Screen::SetColor(int foreground) {
-  Require(foreground >= 0 && foreground <= 31, "SetColor");
   foreground_ = foreground;
 }
 
 void Screen::SetColor(int foreground, int background) {
-  Require(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15, "SetColor");
   foreground_ = foreground;
   background_ = background;
 }
@@ -37,7 +26,6 @@ void Screen::ClearScreen() {
 }
 
 void Screen::MoveCursor(int row, int column) {
-  Require(row >= 1 && row <= kRows && column >= 1 && column <= kColumns, "MoveCursor");
   row_ = row;
   column_ = column;
 }

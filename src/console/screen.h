@@ -1,5 +1,7 @@
 // The console model: 25 rows of 80 cells, the output position and the current colours, with the
 // write, line end, scroll and control-byte rules of the text console. No I/O: a presenter shows it.
+// It depends on nothing else: values are in range (foreground 0-31, background 0-15, rows 1-25,
+// columns 1-80), which the console operations check.
 #pragma once
 
 #include <array>

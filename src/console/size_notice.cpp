@@ -1,4 +1,4 @@
-// The size rule and the notice's wording.
+// The size rule, and the notice laid out.
 #include "console/size_notice.h"
 
 #include <algorithm>
@@ -40,19 +40,16 @@ bool ScreenFits(const Screen& screen, int rows, int columns) {
   return true;
 }
 
-// Every screen fits 80x24 unless a label moved the output onto row 25.
-std::vector<std::string> SizeNoticeLines(const Screen& screen, std::string_view display, int rows,
-                                         int columns) {
+// A screen needs row 25 only where something stands on it; every other screen fits 80x24.
+std::vector<std::string> SizeNoticeLines(const Screen& screen, const Presentation& presentation,
+                                         std::string_view display, int rows, int columns) {
+  if (!presentation.size_notice) return {};
   int rows_needed = kScrollRows;
   for (int column = 1; column <= kColumns; ++column) {
     if (!Blank(screen.At(kRows, column))) rows_needed = kRows;
   }
-  const std::string notice = "tapefront needs a " + std::string(display) + " of at least " +
-                             std::to_string(kColumns) + "x" + std::to_string(rows_needed) +
-                             "; this one is " + std::to_string(columns) + "x" +
-                             std::to_string(rows) +
-                             ". Make it larger to go on. Until then keys only ring the bell; "
-                             "Ctrl-C ends tapefront.";
+  const std::string notice =
+      presentation.size_notice({display, kColumns, rows_needed, columns, rows});
   return Wrapped(notice, static_cast<std::size_t>(std::max(columns - 1, 1)));
 }
 

@@ -2,7 +2,6 @@
 #include "tape/tool.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/posix/command_line.h"
+#include "launch/command_line.h"
+#include "launch/spawn.h"
 #include "tape/failure.h"
-
-extern char** environ;
 
 namespace tapefront::tape {
 namespace {
@@ -67,40 +65,21 @@ ToolOutput RunTool(const std::vector<std::string>& argv, int output_fd,
                    const std::function<void(const std::string&)>& on_line, bool cleans_up) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure{std::string("pipe: ") + std::strerror(errno)};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output_fd >= 0 ? output_fd : pipe_fds[1],
-                                   STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
-    sigaddset(&defaults, signal_number);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
   // The tool goes by its own name, as from a shell: its messages then start with "tar: ".
-  const std::string name = argv.front().substr(argv.front().rfind('/') + 1);
-  std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
-  for (auto argument = argv.begin() + 1; argument != argv.end(); ++argument)
-    arguments.push_back(const_cast<char*>(argument->c_str()));
-  arguments.push_back(nullptr);
-
-  ToolOutput output;
-  pid_t child = 0;
-  const int error =
-      posix_spawn(&child, argv.front().c_str(), &actions, &attributes, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  std::vector<std::string> arguments = argv;
+  arguments.front() = argv.front().substr(argv.front().rfind('/') + 1);
+  const Spawned spawned = Spawn(argv.front(), arguments,
+                                {.signals = StartSignals::kEndingDefault,
+                                 .input_file = "/dev/null",
+                                 .output_fd = output_fd >= 0 ? output_fd : pipe_fds[1],
+                                 .error_fd = pipe_fds[1]});
   close(pipe_fds[1]);
-  if (error != 0) {
+  if (spawned.error != 0) {
     close(pipe_fds[0]);
-    throw Failure{argv.front() + " cannot be started: " + std::strerror(error)};
+    throw Failure{argv.front() + " cannot be started: " + std::strerror(spawned.error)};
   }
+  const pid_t child = spawned.pid;
+  ToolOutput output;
   running_tool = child;
   if (ending_signal != 0 && !cleans_up) kill(child, ending_signal);
   ReadLines(pipe_fds[0], output, on_line);

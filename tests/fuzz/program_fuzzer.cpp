@@ -1,14 +1,15 @@
 // The whole program on the in-memory console, driven by arbitrary key sequences. After every
 // key: the label fits, the drive is A: or B:, the stack stays shallow, and while the label holds
 // had no control character the main screen's frames stand.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/shared_values.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "fuzz_check.h"
@@ -21,7 +22,12 @@ using tapefront::fuzz::Check;
 // Bytes 0xF0 and up stand for the extended keys; a status byte follows 0xFF; 0xEF starts a paste
 // of as many of the bytes after the next as it says.
 std::string KeyOf(std::uint8_t byte) {
-  static const int kScanCodes[] = {15, 72, 80, 75, 77, 59, 68, 133, 71, 79, 82, 83, 3, 30, 48};
+  namespace scan = tapefront::scan;
+  static const int kScanCodes[] = {
+      scan::kShiftTab, scan::kUp,     scan::kDown,   scan::kLeft, scan::kRight,
+      scan::kF1,       scan::kF10,    scan::kF11,    scan::kHome, scan::kEnd,
+      scan::kInsert,   scan::kDelete, scan::kCtrlAt, 30,          48,  // Alt-A, Alt-B
+  };
   if (byte >= 0xF0 && byte < 0xFF) return ExtendedKey(kScanCodes[byte - 0xF0]);
   return std::string(1, static_cast<char>(byte));
 }
@@ -52,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++at;
     } else if (data[at] == 0xEF && at + 1 < size) {
       const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
-      console.Type(tapefront::PasteKey(
-          std::string(reinterpret_cast<const char*>(data + at + 2), length)));
+      console.Type(
+          tapefront::PasteKey(std::string(reinterpret_cast<const char*>(data + at + 2), length)));
       pastes.push_back(true);
       at += 1 + length;
     } else {

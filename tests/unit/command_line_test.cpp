@@ -1,5 +1,5 @@
 // Turning the backup line into a program and its arguments, and running it for real.
-#include "console/posix/command_line.h"
+#include "launch/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "console/console.h"
 #include "console/fatal.h"
 #include "console/memory_console.h"
 #include "console/posix/process.h"
@@ -19,8 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
-class RunCommandTest : public ::testing::Test {
+// Counts the hand-overs instead of making them.
+class RunCommandTest : public ::testing::Test, public CommandHandOver {
  protected:
+  void HandOver() override { ++handed_over; }
+  void TakeBack() override { ++taken_back; }
   void SetUp() override {
     directory = fs::temp_directory_path() / ("tapefront-run-" + std::to_string(getpid()));
     fs::create_directories(directory);
@@ -38,10 +42,7 @@ class RunCommandTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(directory); }
 
-  CommandResult Run(std::string_view line) {
-    return RunCommandLine(
-        line, console.screen(), [&] { ++handed_over; }, [&] { ++taken_back; });
-  }
+  CommandResult Run(std::string_view line) { return RunCommandLine(line, console.screen(), *this); }
 
   MemoryConsole console;
   fs::path directory;

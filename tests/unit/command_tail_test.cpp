@@ -1,5 +1,5 @@
 // The backup line split into words as DOS start-up code splits a command tail.
-#include "console/command_tail.h"
+#include "launch/command_tail.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "console/memory_console.h"
 #include "screen_picture.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tapefront {
 namespace {
 
@@ -131,6 +133,21 @@ TEST(KeyDecoderTest, TerminalKeyStringsOfAnyShape) {
   decoder.AddSequence("\x1bXq", 133);
   EXPECT_EQ(DecodeAll(decoder, "\x1b[11^\x1bXq"), (std::vector<std::string>{Ext(59), Ext(133)}));
   EXPECT_EQ(decoder.Decode("\x1bX", true).kind, Kind::kNeedMore);
+}
+
+// Made-up strings, so that none is also one the decoder knows by itself.
+TEST(KeyDecoderTest, TerminfoKeysByNameAndModifier) {
+  const std::map<std::string, std::string> entry = {
+      {"kf12", "\x1bX1"},  {"kri", "\x1bX2"},  {"kLFT", "\x1bX3"},
+      {"kLFT5", "\x1bX4"}, {"kDC3", "\x1bX5"}, {"kcbt", "\x1bX6"},
+  };
+  KeyDecoder decoder(true);
+  decoder.AddTerminfoKeys([&](const char* name) {
+    const auto found = entry.find(name);
+    return found != entry.end() ? found->second : std::string();
+  });
+  EXPECT_EQ(DecodeAll(decoder, "\x1bX1\x1bX2\x1bX3\x1bX4\x1bX5\x1bX6"),
+            (std::vector<std::string>{Ext(134), Ext(72), Ext(75), Ext(115), Ext(163), Ext(15)}));
 }
 
 TEST(KeyDecoderTest, TheTerminalsAnswersOnlyWhenExpected) {

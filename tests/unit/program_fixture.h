@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
 
@@ -15,11 +16,11 @@ inline const std::string kTab = "\t";
 inline const std::string kEnter = "\r";
 inline const std::string kBackspace = "\b";
 inline const std::string kEscape = "\x1b";
-inline const std::string kShiftTab = ExtendedKey(15);
-inline const std::string kUp = ExtendedKey(72);
-inline const std::string kDown = ExtendedKey(80);
-inline const std::string kLeft = ExtendedKey(75);
-inline const std::string kF1 = ExtendedKey(59);
+inline const std::string kShiftTab = ExtendedKey(scan::kShiftTab);
+inline const std::string kUp = ExtendedKey(scan::kUp);
+inline const std::string kDown = ExtendedKey(scan::kDown);
+inline const std::string kLeft = ExtendedKey(scan::kLeft);
+inline const std::string kF1 = ExtendedKey(scan::kF1);
 
 struct Outcome {
   std::optional<int> exit_code;  // the program ended through EndProgram

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "console/console.h"
 #include "console/memory_console.h"
 #include "screen_picture.h"
 
@@ -192,14 +193,9 @@ TEST_F(ScreenTest, RowStampsChangeWithEveryWriteToTheirRow) {
 
 TEST_F(ScreenTest, OutOfRangeValuesAreIllegalFunctionCalls) {
   const std::function<void()> calls[] = {
-      [&] { screen.SetColor(32); },
-      [&] { screen.SetColor(-1); },
-      [&] { screen.SetColor(7, 16); },
-      [&] { screen.MoveCursor(0, 1); },
-      [&] { screen.MoveCursor(26, 1); },
-      [&] { screen.MoveCursor(1, 81); },
-      [&] { Chr(256); },
-      [&] { Chr(-1); },
+      [&] { SetColor(32); },     [&] { SetColor(-1); },      [&] { SetColor(7, 16); },
+      [&] { MoveCursor(0, 1); }, [&] { MoveCursor(26, 1); }, [&] { MoveCursor(1, 81); },
+      [&] { Chr(256); },         [&] { Chr(-1); },
   };
   for (const auto& call : calls) {
     try {

@@ -1,9 +1,8 @@
-// The wait for the command: its end, a hang-up, and the terminal's foreground afterwards.
+// The wait for the command: its end, and a hang-up meanwhile.
 #include "console/posix/command_wait.h"
 
 #include <poll.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,17 +71,6 @@ int WaitForCommand(pid_t child) {
   sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
   errno = saved_errno;
   return status;
-}
-
-void TakeForegroundBack() {
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (foreground < 0 || foreground == getpgrp() || foreground == getpgid(getppid())) return;
-  sigset_t terminal_output, previous;
-  sigemptyset(&terminal_output);
-  sigaddset(&terminal_output, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &terminal_output, &previous);
-  tcsetpgrp(STDIN_FILENO, getpgrp());
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace tapefront

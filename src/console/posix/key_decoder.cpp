@@ -34,20 +34,20 @@ DecodedInput TypedCharacter(std::size_t length, char32_t character) {
 // CSI and SS3 final bytes without parameters.
 int ScanCodeOfFinal(char final_byte) {
   switch (final_byte) {
-    case 'A': return 72;  // Up
-    case 'B': return 80;  // Down
-    case 'C': return 77;  // Right
-    case 'D': return 75;  // Left
-    case 'H': return 71;  // Home
-    case 'F': return 79;  // End
-    case 'P': return 59;  // F1
-    case 'Q': return 60;  // F2
-    case 'R': return 61;  // F3
-    case 'S': return 62;  // F4
-    case 'a': return 72;  // rxvt's Shift-Up, -Down, -Right and -Left: the arrows' own codes
-    case 'b': return 80;
-    case 'c': return 77;
-    case 'd': return 75;
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return scan::kF2;
+    case 'R': return scan::kF3;
+    case 'S': return scan::kF4;
+    case 'a': return scan::kUp;  // rxvt's Shift-Up, -Down, -Right and -Left: the arrows' own codes
+    case 'b': return scan::kDown;
+    case 'c': return scan::kRight;
+    case 'd': return scan::kLeft;
     default: return 0;
   }
 }
@@ -56,25 +56,25 @@ int ScanCodeOfFinal(char final_byte) {
 int ScanCodeOfTilde(int number) {
   switch (number) {
     case 1:
-    case 7: return 71;  // Home
-    case 2: return 82;  // Ins
-    case 3: return 83;  // Del
+    case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
     case 4:
-    case 8: return 79;  // End
-    case 5: return 73;  // PgUp
-    case 6: return 81;  // PgDn
-    case 11: return 59;
-    case 12: return 60;
-    case 13: return 61;
-    case 14: return 62;  // F1-F4
-    case 15: return 63;  // F5
-    case 17: return 64;
-    case 18: return 65;
-    case 19: return 66;  // F6-F8
-    case 20: return 67;
-    case 21: return 68;  // F9, F10
-    case 23: return 133;
-    case 24: return 134;  // F11, F12
+    case 8: return scan::kEnd;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    case 11: return scan::kF1;
+    case 12: return scan::kF2;
+    case 13: return scan::kF3;
+    case 14: return scan::kF4;
+    case 15: return scan::kF5;
+    case 17: return scan::kF6;
+    case 18: return scan::kF7;
+    case 19: return scan::kF8;
+    case 20: return scan::kF9;
+    case 21: return scan::kF10;
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
     default: return 0;
   }
 }
@@ -119,7 +119,7 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
   if (final_byte == '~') {
     scan_code = ScanCodeOfTilde(numbers[0]);
   } else if (final_byte == 'Z') {
-    scan_code = numbers.size() == 1 ? 15 : 0;  // Shift-Tab
+    scan_code = numbers.size() == 1 ? scan::kShiftTab : 0;
   } else if (numbers[0] <= 1) {
     scan_code = ScanCodeOfFinal(final_byte);
   }
@@ -127,6 +127,36 @@ DecodedInput DecodeCsi(std::string_view sequence, std::string_view parameter_tex
   if (scan_code == 0) return Dropped(sequence.size());
   return Key(sequence.size(), ExtendedKey(scan_code));
 }
+
+struct TerminfoKey {
+  const char* capability;
+  int scan_code;
+};
+
+// The terminfo names of the keys the PC keyboard reports by scan code; kri and kind are Shift-Up
+// and Shift-Down, which give Up's and Down's codes.
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kcuu1", scan::kUp},     {"kcud1", scan::kDown},    {"kcub1", scan::kLeft},
+    {"kcuf1", scan::kRight},  {"khome", scan::kHome},    {"kend", scan::kEnd},
+    {"kpp", scan::kPageUp},   {"knp", scan::kPageDown},  {"kich1", scan::kInsert},
+    {"kdch1", scan::kDelete}, {"kcbt", scan::kShiftTab}, {"kf1", scan::kF1},
+    {"kf2", scan::kF2},       {"kf3", scan::kF3},        {"kf4", scan::kF4},
+    {"kf5", scan::kF5},       {"kf6", scan::kF6},        {"kf7", scan::kF7},
+    {"kf8", scan::kF8},       {"kf9", scan::kF9},        {"kf10", scan::kF10},
+    {"kf11", scan::kF11},     {"kf12", scan::kF12},      {"kri", scan::kUp},
+    {"kind", scan::kDown},
+};
+
+// The cursor and editing keys by the stem of ncurses' extended names, which add the modifier in
+// xterm's code: "kLFT5" is Ctrl-Left, "kLFT3" Alt-Left; the stem alone is Shift-Left.
+constexpr TerminfoKey kModifiableTerminfoKeys[] = {
+    {"kLFT", scan::kLeft},     {"kRIT", scan::kRight}, {"kEND", scan::kEnd},
+    {"kNXT", scan::kPageDown}, {"kHOM", scan::kHome},  {"kPRV", scan::kPageUp},
+    {"kUP", scan::kUp},        {"kDN", scan::kDown},   {"kIC", scan::kInsert},
+    {"kDC", scan::kDelete},
+};
+// The modifiers the PC keyboard has codes for with these keys: Shift, Ctrl and Alt.
+constexpr int kKeyModifiers[] = {2, 5, 3};
 
 // "CSI ? mode ; state $ y" (DECRPM).
 DecodedInput DecodeModeReport(std::size_t length, std::string_view parameter_text) {
@@ -153,12 +183,24 @@ void KeyDecoder::AddSequence(std::string sequence, int scan_code) {
     sequences_.emplace_back(std::move(sequence), scan_code);
 }
 
+// A name the terminal lacks gives an empty string, which AddSequence passes over.
+void KeyDecoder::AddTerminfoKeys(const std::function<std::string(const char*)>& capability) {
+  for (const auto& key : kTerminfoKeys) AddSequence(capability(key.capability), key.scan_code);
+  for (const int modifier : kKeyModifiers) {
+    const std::string suffix = modifier == 2 ? std::string() : std::to_string(modifier);
+    for (const auto& key : kModifiableTerminfoKeys) {
+      AddSequence(capability((key.capability + suffix).c_str()),
+                  ModifiedScanCode(key.scan_code, modifier));
+    }
+  }
+}
+
 DecodedInput KeyDecoder::Decode(std::string_view pending, bool more_may_follow) const {
   if (pending.empty()) return NeedMore();
   const auto byte = static_cast<unsigned char>(pending[0]);
   if (byte == kEscape) return DecodeEscape(pending, more_may_follow);
-  if (byte == 0x7F || byte == 0x08) return Key(1, "\x08");  // BS and DEL are both Backspace
-  if (byte == 0) return Key(1, ExtendedKey(3));             // Ctrl-@, as the PC keyboard gives it
+  if (byte == 0x7F || byte == 0x08) return Key(1, "\x08");   // BS and DEL are both Backspace
+  if (byte == 0) return Key(1, ExtendedKey(scan::kCtrlAt));  // as the PC keyboard gives it
   if (byte < 0x80) return Key(1, std::string(1, static_cast<char>(byte)));
   return DecodeMultibyte(pending, more_may_follow);
 }
@@ -204,7 +246,7 @@ DecodedInput KeyDecoder::DecodeEscape(std::string_view pending, bool more_may_fo
     if (pending.size() >= 3 && pending[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A-E
       if (pending.size() == 3) return more_may_follow ? NeedMore() : Dropped(3);
       const char letter = pending[3];
-      if (letter >= 'A' && letter <= 'E') return Key(4, ExtendedKey(59 + (letter - 'A')));
+      if (letter >= 'A' && letter <= 'E') return Key(4, ExtendedKey(scan::kF1 + (letter - 'A')));
       return Dropped(4);
     }
     std::size_t at = 2;

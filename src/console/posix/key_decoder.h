@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,9 @@ class KeyDecoder {
 
   // A terminal's own sequence for an extended key, as its terminfo entry names it.
   void AddSequence(std::string sequence, int scan_code);
+  // The terminal's own sequences of every extended key its terminfo entry names: `capability`
+  // gives the string of a terminfo name, empty where the terminal has none.
+  void AddTerminfoKeys(const std::function<std::string(const char*)>& capability);
 
   // While the program waits for the answer to a cursor position query, "CSI row ; column R" is
   // that answer rather than a modified F3, and "CSI ? mode ; state $ y" a mode query's answer.

@@ -1,115 +1,37 @@
-// The presenter: DOS colours to terminal pens, code page 437 to glyphs, and output by difference
-// against what the terminal already shows. The escape sequences come from the terminal's
+// The presenter: output by difference against what the terminal already shows, repaints, the
+// model's scrolls followed, the size notice. The escape sequences come from the terminal's
 // terminfo entry as ncurses loaded it.
 #include "console/posix/presenter.h"
 
-#include <cstdlib>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/posix/locale_text.h"
-#include "console/posix/palette.h"
 #include "console/posix/terminfo.h"
 #include "console/size_notice.h"
-#include "console/utf8.h"
 
 namespace tapefront {
-namespace {
-
-// The line-set letter (as terminfo's acsc names it) a terminal without Unicode draws a code
-// page glyph with; 0 for none.
-char LineSetLetter(std::uint8_t byte) {
-  switch (byte) {
-    case 179: return 'x';
-    case 196: return 'q';
-    case 218: return 'l';
-    case 191: return 'k';
-    case 192: return 'm';
-    case 217: return 'j';
-    case 197: return 'n';
-    case 195: return 't';
-    case 180: return 'u';
-    case 194: return 'w';
-    case 193: return 'v';
-    case 176: return 'h';
-    case 177:
-    case 178: return 'a';
-    case 219: return '0';
-    case 16:
-    case 26: return '+';
-    case 17:
-    case 27: return ',';
-    case 24:
-    case 30: return '-';
-    case 25:
-    case 31: return '.';
-    case 4: return '`';
-    case 248: return 'f';
-    case 241: return 'g';
-    case 249:
-    case 250:
-    case 254: return '~';
-    case 243: return 'y';
-    case 242: return 'z';
-    case 227: return '{';
-    case 156: return '}';
-    default: return 0;
-  }
-}
-
-}  // namespace
 
 void Presenter::Configure() {
-  utf8_ = LocaleIsUtf8();
-  const char* no_color = std::getenv("NO_COLOR");
-  const int colors = Number("colors");
-  color_mode_ = ColorMode::kNone;
-  LoadStrings();
-  if ((no_color == nullptr || *no_color == '\0') && !strings_.foreground.empty() &&
-      !strings_.background.empty()) {
-    if (colors >= 16)
-      color_mode_ = ColorMode::kSixteen;
-    else if (colors >= 8)
-      color_mode_ = ColorMode::kEight;
-  }
-  line_set_ = strings_.enter_line_set.empty() ? std::string() : Capability("acsc");
+  const bool utf8 = LocaleIsUtf8();
+  pens_.Load(utf8);
+  pens_.SetEmphasised(presentation_.emphasised);
+  strings_ = {
+      .clear = Capability("clear"),
+      .bell = Capability("bel"),
+      .scroll_forward = Capability("ind"),
+      .scroll_region = ParameterString(Capability("csr")),
+      .repeat = ParameterString(Capability("rep")),
+  };
+  glyphs_.Load(utf8, pens_.HasLineSet() ? Capability("acsc") : std::string());
   back_color_erase_ = Flag("bce") && !strings_.clear.empty();
   last_cell_scrolls_ = Flag("am") && !Flag("xenl");
-  repeat_ = ParameterString(Capability("rep"));
   moves_.Load();
-  LoadGlyphs();
   Invalidate();
 }
 
-void Presenter::LoadGlyphs() {
-  for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = GlyphOf(static_cast<std::uint8_t>(byte));
-}
-
-void Presenter::LoadStrings() {
-  strings_ = {Capability("sgr0"),
-              Capability("bold"),
-              Capability("blink"),
-              Capability("rev"),
-              Capability("smacs"),
-              Capability("rmacs"),
-              Capability("clear"),
-              Capability("bel"),
-              Capability("ind"),
-              ParameterString(Capability("setaf")),
-              ParameterString(Capability("setab")),
-              ParameterString(Capability("csr")),
-              {},
-              {},
-              false};
-  // In UTF-8 the line set is never entered, so the reset need not leave it each time.
-  const std::string& exit_line_set = strings_.exit_line_set;
-  if (utf8_ && !exit_line_set.empty() && strings_.reset.starts_with(exit_line_set) &&
-      strings_.reset.size() > exit_line_set.size()) {
-    strings_.reset.erase(0, exit_line_set.size());
-  }
-  strings_.reset_ends_line_set =
-      exit_line_set.empty() || strings_.reset.find(exit_line_set) != std::string::npos;
-  pen_changes_.clear();  // built from the strings replaced
+void Presenter::SetPresentation(const Presentation& presentation) {
+  presentation_ = presentation;
+  pens_.SetEmphasised(presentation.emphasised);
 }
 
 void Presenter::Invalidate() {
@@ -130,113 +52,16 @@ bool Presenter::Fits(const Screen& screen) const {
   return ScreenFits(screen, rows_, columns_);
 }
 
-Presenter::Pen Presenter::PenOf(const Cell& cell) const {
-  Pen pen;
-  const int foreground = cell.Foreground();
-  const int background = cell.Background();
-  pen.blink = cell.Blinks();
-  switch (color_mode_) {
-    case ColorMode::kSixteen:
-      pen.foreground = AnsiColor(foreground);
-      pen.background = AnsiColor(background);
-      break;
-    case ColorMode::kEight:
-      pen.foreground = AnsiColor(foreground & 7);
-      pen.background = AnsiColor(background);
-      pen.bold = foreground >= 8;
-      break;
-    case ColorMode::kNone:
-      // The roles stay visible: a light background as reverse video, the bright colours the
-      // focus and the marker use as bold.
-      pen.reverse = background == 7;
-      pen.bold = foreground == 12 || foreground == 14 || foreground == 15 || foreground == 9;
-      break;
-  }
-  return pen;
-}
-
-Presenter::Glyph::Glyph(std::string_view glyph_bytes, bool in_line_set)
-    : size(static_cast<std::uint8_t>(std::min(glyph_bytes.size(), bytes.size()))),
-      line_set(in_line_set) {
-  std::copy_n(glyph_bytes.begin(), size, bytes.begin());
-}
-
-Presenter::Glyph Presenter::GlyphOf(std::uint8_t byte) const {
-  if (utf8_) return {byte == 0 ? std::string(" ") : Utf8(Cp437Glyph(byte).unicode), false};
-  const char letter = LineSetLetter(byte);
-  if (letter != 0) {
-    // acsc pairs a letter with the character the terminal's line set draws it with.
-    for (std::size_t at = 0; at + 1 < line_set_.size(); at += 2) {
-      if (line_set_[at] == letter) return {std::string(1, line_set_[at + 1]), true};
-    }
-  }
-  return {std::string(1, Cp437Glyph(byte).ascii), false};
-}
-
-Presenter::Pen Presenter::FullPenOf(const Cell& cell) const {
-  Pen pen = PenOf(cell);
+Pen Presenter::FullPenOf(const Cell& cell) const {
+  Pen pen = pens_.PenOf(cell);
   pen.line_set = glyphs_[cell.glyph].line_set;
   return pen;
 }
 
-const std::string& Presenter::Color(bool foreground, int color) {
-  auto& cached = (foreground ? strings_.foregrounds : strings_.backgrounds)[color & 15];
-  if (!cached) cached = (foreground ? strings_.foreground : strings_.background)(color);
-  return *cached;
-}
-
-const std::string& Presenter::KnownPenChange(const std::optional<Pen>& from, const Pen& to) {
-  const std::uint32_t pens = (from ? from->Key() : 0xFFFFu) << 16 | to.Key();
-  for (const auto& known : pen_changes_) {
-    if (known.pens == pens) return known.bytes;
-  }
-  return pen_changes_.emplace_back(PenChangeBytes{pens, PenChange(from, to)}).bytes;
-}
-
-int Presenter::PenChangeLength(const std::optional<Pen>& from, const Pen& to) {
-  return static_cast<int>(KnownPenChange(from, to).size());
-}
-
 void Presenter::SetPen(Pen pen) {
   if (pen_ && *pen_ == pen) return;
-  out_ += KnownPenChange(pen_, pen);
+  out_ += pens_.Change(pen_, pen);
   pen_ = pen;
-}
-
-std::string Presenter::PenChange(const std::optional<Pen>& from, const Pen& pen) {
-  if (from && *from == pen) return {};
-  std::string out;
-  Pen now = from.value_or(Pen{});
-  const bool must_reset = !from || (now.bold && !pen.bold) || (now.blink && !pen.blink) ||
-                          (now.reverse && !pen.reverse) ||
-                          (now.foreground >= 0 && pen.foreground < 0) ||
-                          (now.background >= 0 && pen.background < 0);
-  if (must_reset) {
-    out += strings_.reset;
-    now = Pen{};
-    // Where the reset may leave the line set as it was and that is unknown, set it either way.
-    now.line_set = strings_.reset_ends_line_set ? false : (from ? from->line_set : !pen.line_set);
-  }
-  if (pen.bold && !now.bold) out += strings_.bold;
-  if (pen.blink && !now.blink) out += strings_.blink;
-  if (pen.reverse && !now.reverse) out += strings_.reverse;
-  std::string colors;
-  if (pen.foreground >= 0 && pen.foreground != now.foreground) colors = Color(true, pen.foreground);
-  if (pen.background >= 0 && pen.background != now.background) {
-    const std::string& background = Color(false, pen.background);
-    // Two ANSI colour changes in one sequence: "ESC[96m ESC[44m" as "ESC[96;44m".
-    if (colors.size() > 3 && colors.starts_with("\x1b[") && colors.back() == 'm' &&
-        background.starts_with("\x1b[") && background.back() == 'm') {
-      colors.back() = ';';
-      colors += background.substr(2);
-    } else {
-      colors += background;
-    }
-  }
-  out += colors;
-  if (pen.line_set != now.line_set)
-    out += pen.line_set ? strings_.enter_line_set : strings_.exit_line_set;
-  return out;
 }
 
 void Presenter::MoveTo(int row, int column) {
@@ -267,7 +92,7 @@ void Presenter::Update(const Screen& screen) {
 
 // Clears the terminal in the most common colour of the model, where the terminal clears in the
 // current background, and takes the cells that colour as already shown.
-Presenter::Pen Presenter::Repaint(const Screen& screen) {
+Pen Presenter::Repaint(const Screen& screen) {
   std::array<int, 256> blanks{};  // by attribute
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -282,7 +107,7 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
   }
   const bool larger = rows_ > kRows || columns_ > kColumns;
   const bool cleared_in_colour = back_color_erase_ && !larger;
-  Clear(cleared_in_colour ? PenOf(blank) : Pen{});
+  Clear(cleared_in_colour ? pens_.PenOf(blank) : Pen{});
   for (auto& row : shown_) {
     for (auto& cell : row) {
       // Without that, no cell counts as shown and every one is written.
@@ -290,7 +115,7 @@ Presenter::Pen Presenter::Repaint(const Screen& screen) {
     }
   }
   shown_stamps_.fill(kNoStamp);
-  return PenOf(blank);
+  return pens_.PenOf(blank);
 }
 
 // The model's rows 1-24 scrolled: what a command left on the terminal, which the model does not
@@ -329,7 +154,7 @@ void Presenter::FollowScrolls(const Screen& screen) {
 void Presenter::ShowSizeNotice(const Screen& screen) {
   if (notice_shown_) return;  // keys are refused meanwhile, so the model stays as it was
   Clear(Pen{});
-  const auto lines = SizeNoticeLines(screen, "terminal", rows_, columns_);
+  const auto lines = SizeNoticeLines(screen, presentation_, "terminal", rows_, columns_);
   for (int row = 0; row < static_cast<int>(lines.size()) && row < rows_; ++row) {
     MoveTo(row, 0);
     out_ += lines[static_cast<std::size_t>(row)];
@@ -361,7 +186,7 @@ void Presenter::ForeignOutput(const Screen& screen, int row, int column) {
 void Presenter::HandOver(const Screen& screen) {
   Update(screen);
   MoveTo(screen.Row() - 1, std::min(screen.Column(), kColumns) - 1);
-  SetPen(PenOf(Cell{' ', MakeAttribute(screen.Foreground(), screen.Background())}));
+  SetPen(pens_.PenOf(Cell{' ', MakeAttribute(screen.Foreground(), screen.Background())}));
   Flush();
 }
 

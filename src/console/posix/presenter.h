@@ -1,7 +1,8 @@
-// Shows the console model on the terminal: keeps what the terminal shows, and writes only the
-// cells that changed, with the shortest moves and attribute changes the terminal's terminfo
-// entry offers, in an order that keeps changes of pen few. Output is collected and written in
-// one piece.
+// Shows the console model on the terminal by difference: keeps what the terminal shows, follows
+// the model's scrolls, and writes only the cells that changed, with the shortest moves and pen
+// changes the terminal's terminfo entry offers (terminal_pens.h, terminal_glyphs.h), in an order
+// that keeps changes of pen few (presenter_spans.cpp). Output is collected and written in one
+// piece.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 
 #include "console/posix/cursor_moves.h"
 #include "console/posix/parameter_string.h"
+#include "console/posix/terminal_glyphs.h"
+#include "console/posix/terminal_pens.h"
+#include "console/presentation.h"
 #include "console/screen.h"
 
 namespace tapefront {
@@ -22,6 +26,8 @@ class Presenter {
   // Reads the terminal's capabilities once its terminfo entry is loaded.
   void Configure();
   void SetTerminalSize(int rows, int columns);
+  // The colours the program emphasises and its size notice.
+  void SetPresentation(const Presentation& presentation);
 
   // Whether the terminal can show `screen`: every cell beyond its rows and columns is a blank.
   // Otherwise Show puts up a notice that asks for a larger terminal instead.
@@ -45,37 +51,10 @@ class Presenter {
   void HandOver(const Screen& screen);
 
  private:
-  struct Pen {
-    int foreground = -1;  // terminal colour numbers; -1 is the terminal's default
-    int background = -1;
-    bool bold = false;
-    bool blink = false;
-    bool reverse = false;
-    bool line_set = false;  // the terminal's alternate (line drawing) character set
-    bool operator==(const Pen&) const = default;
-    // The pen in 14 bits.
-    std::uint16_t Key() const {
-      return static_cast<std::uint16_t>((foreground + 1) | (background + 1) << 5 | bold << 10 |
-                                        blink << 11 | reverse << 12 | line_set << 13);
-    }
-  };
-  // A glyph's bytes in the terminal's character set, at most four.
-  struct Glyph {
-    Glyph() = default;
-    Glyph(std::string_view glyph_bytes, bool in_line_set);
-    std::array<char, 4> bytes{};
-    std::uint8_t size = 0;
-    bool line_set = false;
-  };
-  enum class ColorMode { kSixteen, kEight, kNone };
-
-  // The terminal's strings, looked up once; the colours expanded at their first use.
+  // The terminal's strings the updates are made of, looked up once.
   struct Strings {
-    std::string reset, bold, blink, reverse, enter_line_set, exit_line_set, clear, bell,
-        scroll_forward;
-    ParameterString foreground, background, scroll_region;
-    std::array<std::optional<std::string>, 16> foregrounds, backgrounds;
-    bool reset_ends_line_set = false;  // or may leave it as it was
+    std::string clear, bell, scroll_forward;
+    ParameterString scroll_region, repeat;  // repeat: one character, a number of times
   };
   // Changed cells of one row in one pen, written in one piece.
   struct Span {
@@ -88,19 +67,9 @@ class Presenter {
 
   int VisibleRows() const { return std::min(rows_, kRows); }
   int VisibleColumns() const { return std::min(columns_, kColumns); }
-  void LoadStrings();
   // Collects what brings the terminal up to date with `screen`, without writing it yet.
   void Update(const Screen& screen);
-  Pen PenOf(const Cell& cell) const;
   Pen FullPenOf(const Cell& cell) const;  // with the line set the glyph needs
-  Glyph GlyphOf(std::uint8_t byte) const;
-  void LoadGlyphs();
-  const std::string& Color(bool foreground, int color);
-  // What takes the terminal from pen `from` (unknown when empty) to `to`.
-  std::string PenChange(const std::optional<Pen>& from, const Pen& to);
-  // The same, built once for each pair of pens until the next update.
-  const std::string& KnownPenChange(const std::optional<Pen>& from, const Pen& to);
-  int PenChangeLength(const std::optional<Pen>& from, const Pen& to);
   void SetPen(Pen pen);
   void MoveTo(int row, int column);
   // Clears the terminal in `pen` and puts the cursor home.
@@ -115,17 +84,15 @@ class Presenter {
   void ShowSizeNotice(const Screen& screen);
   void Flush();
 
+  Presentation presentation_;
   Strings strings_;
-  ColorMode color_mode_ = ColorMode::kNone;
-  bool utf8_ = false;
+  TerminalPens pens_;
+  TerminalGlyphs glyphs_;
   int rows_ = kRows;
   int columns_ = kColumns;
-  std::string line_set_;  // the terminal's acsc pairs
   bool back_color_erase_ = false;
   bool last_cell_scrolls_ = false;
-  ParameterString repeat_;  // repeats one character
   CursorMoves moves_;
-  std::array<Glyph, 256> glyphs_;
 
   std::array<std::array<Cell, kColumns>, kRows> shown_{};
   static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};  // a row stamp no screen has
@@ -140,11 +107,6 @@ class Presenter {
   int cursor_column_ = -1;
   std::string out_;
   std::vector<Span> spans_;
-  struct PenChangeBytes {
-    std::uint32_t pens;  // the two pens' keys
-    std::string bytes;
-  };
-  std::vector<PenChangeBytes> pen_changes_;  // the few pairs a screen uses
 };
 
 }  // namespace tapefront

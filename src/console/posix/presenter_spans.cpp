@@ -69,7 +69,7 @@ void Presenter::CollectSpans(const Screen& screen, int row) {
 // changing pens wherever two boxes share a row.
 void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_pen) {
   spans_.clear();
-  pen_changes_.clear();
+  pens_.Forget();
   for (int row = 0; row < VisibleRows(); ++row) {
     // Only rows written to since they were last shown are compared, and only those that differ
     // are looked at cell by cell.
@@ -94,7 +94,7 @@ void Presenter::WriteSpans(const Screen& screen, const std::optional<Pen>& last_
       const Span& span = spans_[at];
       if (span.written || (at == held && left > 1)) continue;
       ++considered;
-      const int pen_cost = PenChangeLength(pen_, span.pen);
+      const int pen_cost = pens_.ChangeLength(pen_, span.pen);
       if (pen_cost >= best_cost) continue;
       const int cost = pen_cost + moves_.Length(cursor_row_, cursor_column_, span.row, span.start);
       if (cost < best_cost) {
@@ -117,14 +117,14 @@ void Presenter::WriteSpan(const Screen& screen, const Span& span) {
   int column = span.start;
   while (column < span.end) {
     const Cell& cell = cells[column];
-    const Glyph& glyph = glyphs_[cell.glyph];
+    const TerminalGlyph& glyph = glyphs_[cell.glyph];
     // Only single-byte glyphs are repeated, as ncurses does: terminals that take "rep" for
     // ASCII do not all repeat a multibyte character.
-    const bool repeatable = glyph.size == 1 && !repeat_.empty();
+    const bool repeatable = glyph.size == 1 && !strings_.repeat.empty();
     int run = 1;
     while (repeatable && column + run < span.end && cells[column + run] == cell) ++run;
     if (run >= kShortestRepeat) {
-      out_ += repeat_(static_cast<unsigned char>(glyph.bytes[0]), run);
+      out_ += strings_.repeat(static_cast<unsigned char>(glyph.bytes[0]), run);
     } else {
       out_.append(glyph.bytes.data(), glyph.size);
       run = 1;

@@ -1,19 +1,16 @@
-// Running the command line: the plan, the start, the wait and the failures.
+// The two forms of a run, and the start, the wait and the failures they share.
 #include "console/posix/process.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <string>
 
 #include "console/fatal.h"
 #include "console/posix/command_wait.h"
-
-extern char** environ;
+#include "launch/command_line.h"
+#include "launch/spawn.h"
 
 namespace tapefront {
 namespace {
@@ -30,57 +27,47 @@ struct SpawnOutcome {
   CommandResult result;
 };
 
-// Starts `plan` with the program's environment and default signal handling, and waits for it.
-SpawnOutcome SpawnAndWait(const LaunchPlan& plan) {
-  std::vector<char*> argv;
-  for (const auto& argument : plan.argv) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t child = 0;
-  const int error =
-      posix_spawn(&child, plan.program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return {error, {}};
-
-  const int status = WaitForCommand(child);
-  if (status < 0) return {errno, {}};
+// Starts `plan` as a shell starts a command, between the hand-over and the take-back, and waits
+// for it.
+SpawnOutcome SpawnAndWait(const LaunchPlan& plan, CommandHandOver& terminal) {
+  terminal.HandOver();
+  const Spawned spawned = Spawn(plan.program, plan.argv, {.signals = StartSignals::kAllDefault});
+  const int status = spawned.error == 0 ? WaitForCommand(spawned.pid) : 0;
+  const int wait_error = errno;
+  terminal.TakeBack();
+  if (spawned.error != 0) return {spawned.error, {}};
+  if (status < 0) return {wait_error, {}};
   if (WIFSIGNALED(status)) return {0, {0, WTERMSIG(status)}};
   return {0, {WEXITSTATUS(status), 0}};
 }
 
 }  // namespace
 
-CommandResult RunCommandLine(std::string_view line, Screen& screen,
-                             const std::function<void()>& hand_over,
-                             const std::function<void()>& take_back) {
-  const std::string_view path_variable = Environment("PATH");
-  const std::string path = SearchPath(path_variable);
-  const std::string_view comspec = Environment("COMSPEC");
-  const bool through_interpreter = !comspec.empty();
-  const std::optional<std::string> helpers = HelperFolder();
-  std::optional<LaunchPlan> plan = through_interpreter ? PlanThroughInterpreter(line, comspec, path)
-                                                       : PlanDirect(line, path, helpers);
-  const auto interpreter_failure = [&](const std::string& reason) {
+CommandResult RunThroughInterpreter(std::string_view line, std::string_view comspec,
+                                    CommandHandOver& terminal) {
+  const auto failure = [&](const std::string& reason) {
     return "COMSPEC=" + std::string(comspec) + ": " + reason;
   };
-  if (!plan && through_interpreter) {
+  const std::optional<LaunchPlan> plan =
+      PlanThroughInterpreter(line, comspec, SearchPath(Environment("PATH")));
+  if (!plan) {
     const bool bare_name = comspec.find('/') == std::string_view::npos;
     Fatal(kIllegalFunctionCall, "RunCommand",
-          interpreter_failure(bare_name ? "not found on PATH"
-                                        : WhyNotExecutable(std::string(comspec))));
+          failure(bare_name ? "not found on PATH" : WhyNotExecutable(std::string(comspec))));
   }
+  const SpawnOutcome outcome = SpawnAndWait(*plan, terminal);
+  if (outcome.error != 0) {
+    const std::string why = failure(WhyNotStarted(plan->program, outcome.error));
+    if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand", why);
+    Fatal(kIllegalFunctionCall, "RunCommand", why);
+  }
+  return outcome.result;
+}
+
+CommandResult RunDirect(std::string_view line, Screen& screen, CommandHandOver& terminal) {
+  const std::string_view path_variable = Environment("PATH");
+  const std::optional<std::string> helpers = HelperFolder();
+  const std::optional<LaunchPlan> plan = PlanDirect(line, SearchPath(path_variable), helpers);
   if (!plan) {
     screen.WriteLine("Bad command or file name");
     const std::vector<std::string> words = SplitCommandTail(line);
@@ -88,23 +75,23 @@ CommandResult RunCommandLine(std::string_view line, Screen& screen,
     if (!words.empty()) result.not_started = ExplainNotFound(words.front(), path_variable, helpers);
     return result;
   }
-
-  hand_over();
-  const SpawnOutcome outcome = SpawnAndWait(*plan);
-  take_back();
-
+  const SpawnOutcome outcome = SpawnAndWait(*plan, terminal);
   if (outcome.error != 0) {
     const std::string reason = WhyNotStarted(plan->program, outcome.error);
-    const std::string why =
-        through_interpreter ? interpreter_failure(reason) : plan->program + ": " + reason;
-    if (outcome.error == ENOMEM || outcome.error == EAGAIN) Fatal(kOutOfMemory, "RunCommand", why);
-    if (through_interpreter) Fatal(kIllegalFunctionCall, "RunCommand", why);
+    if (outcome.error == ENOMEM || outcome.error == EAGAIN)
+      Fatal(kOutOfMemory, "RunCommand", plan->program + ": " + reason);
     screen.WriteLine("Bad command or file name");
     CommandResult result = kNotFound;
     result.not_started = plan->program + " cannot be started: " + reason + ".";
     return result;
   }
   return outcome.result;
+}
+
+CommandResult RunCommandLine(std::string_view line, Screen& screen, CommandHandOver& terminal) {
+  const std::string_view comspec = Environment("COMSPEC");
+  if (comspec.empty()) return RunDirect(line, screen, terminal);
+  return RunThroughInterpreter(line, comspec, terminal);
 }
 
 }  // namespace tapefront

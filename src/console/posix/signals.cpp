@@ -22,7 +22,8 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // The end signals and those recorded for the key wait.
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT};
 
-void Record(int signal_number) {
+// The one handler: a stop or a resize noted for the key wait, an ending signal acted on.
+void OnSignal(int signal_number) {
   switch (signal_number) {
     case SIGTSTP: stop_requested = 1; break;
     case SIGWINCH:
@@ -33,9 +34,9 @@ void Record(int signal_number) {
   }
 }
 
-void Handle(int signal_number) {
+void InstallHandler(int signal_number) {
   struct sigaction action {};
-  action.sa_handler = Record;
+  action.sa_handler = OnSignal;
   sigfillset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
@@ -49,7 +50,7 @@ void InstallSignalHandlers() {
   for (int signal_number : kHandledSignals) sigaddset(&handled, signal_number);
   sigprocmask(SIG_BLOCK, &handled, &wait_mask);
   for (int signal_number : kHandledSignals) sigdelset(&wait_mask, signal_number);
-  for (int signal_number : kHandledSignals) Handle(signal_number);
+  for (int signal_number : kHandledSignals) InstallHandler(signal_number);
   InstallFatalSignalHandlers();
 }
 
@@ -80,7 +81,7 @@ void StopForJobControl() {
   raise(SIGTSTP);  // pending until it is unblocked here
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  Handle(SIGTSTP);
+  InstallHandler(SIGTSTP);
   // The SIGCONT that ended the stop is taken here: the caller repaints after a stop anyway, and
   // its flag would only repaint the whole screen again at the next key.
   sigset_t continued;
@@ -92,7 +93,7 @@ void StopForJobControl() {
 
 // As a caller of system() does: Ctrl-C and Ctrl-\ reach the command and pass us by (ignored and
 // not blocked, so that none is left pending for later), and Ctrl-Z stops us together with it.
-void LeaveSignalsToCommand() {
+void HandOverSignals() {
   command_running = 1;
   hang_up_during_command = 0;
   signal(SIGINT, SIG_IGN);
@@ -106,11 +107,11 @@ void LeaveSignalsToCommand() {
   sigprocmask(SIG_UNBLOCK, &passed_by, nullptr);
 }
 
-void TakeSignalsBack() {
+void TakeBackSignals() {
   sigprocmask(SIG_BLOCK, &handled, nullptr);
-  Handle(SIGINT);
-  Handle(SIGQUIT);
-  Handle(SIGTSTP);
+  InstallHandler(SIGINT);
+  InstallHandler(SIGQUIT);
+  InstallHandler(SIGTSTP);
   command_running = 0;
 }
 

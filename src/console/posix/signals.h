@@ -37,8 +37,8 @@ class EndingSignalsOpen {
 void StopForJobControl();
 
 // While a command runs it gets the keyboard signals and job control as from a shell.
-void LeaveSignalsToCommand();
-void TakeSignalsBack();
+void HandOverSignals();
+void TakeBackSignals();
 // A hang-up arrived while the command ran.
 bool HangUpDuringCommand();
 void NoteHangUpDuringCommand();

@@ -1,4 +1,4 @@
-// The real terminal: take-over and give-back, the key wait, signals, and the command hand-over.
+// The real terminal: take-over and give-back, the key wait, signals, the fatal report.
 #include "console/posix/terminal_console.h"
 
 #include <poll.h>
@@ -10,12 +10,9 @@
 #include <cstring>
 
 #include "console/fatal.h"
-#include "console/posix/command_wait.h"
 #include "console/posix/locale_text.h"
-#include "console/posix/process.h"
 #include "console/posix/signal_exit.h"
 #include "console/posix/signals.h"
-#include "console/posix/terminal_repair.h"
 #include "console/posix/terminfo.h"
 
 namespace tapefront {
@@ -25,40 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long the bytes after an Escape may take to arrive before it counts as the Escape key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(25);
-// How long a terminal may take to report the cursor position after a command.
-constexpr int kCursorReportWaitMs = 200;
-// The alternate screen's mode in the form every terminal with one knows.
-constexpr int kAlternateScreenMode = 1047;
-
-struct TerminalKey {
-  const char* capability;
-  int scan_code;
-};
-
-// The terminfo names of the keys the PC keyboard reports by scan code; kri and kind are Shift-Up
-// and Shift-Down, which give Up's and Down's codes.
-constexpr TerminalKey kTerminalKeys[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71},
-    {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
-    {"kcbt", 15},  {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
-    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},
-    {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kri", 72},   {"kind", 80},
-};
-
-// The cursor and editing keys by the stem of ncurses' extended names, which add the modifier in
-// xterm's code: "kLFT5" is Ctrl-Left, "kLFT3" Alt-Left; the stem alone is Shift-Left.
-constexpr TerminalKey kModifiableTerminalKeys[] = {
-    {"kLFT", 75}, {"kRIT", 77}, {"kEND", 79}, {"kNXT", 81}, {"kHOM", 71},
-    {"kPRV", 73}, {"kUP", 72},  {"kDN", 80},  {"kIC", 82},  {"kDC", 83},
-};
-// The modifiers the PC keyboard has codes for with these keys: Shift, Ctrl and Alt.
-constexpr int kKeyModifiers[] = {2, 5, 3};
 
 }  // namespace
-
-TerminalConsole::TerminalConsole() {
-  UseConsole(this);
-}
 
 std::optional<std::string> TerminalConsole::Open() {
   if (!isatty(STDIN_FILENO)) return "standard input is not a terminal";
@@ -75,23 +40,15 @@ std::optional<std::string> TerminalConsole::Open() {
   if (!modes_.TakeOver())
     return std::string("the terminal's modes cannot be set: ") + std::strerror(errno);
   decoder_ = KeyDecoder(LocaleIsUtf8());
-  LoadTerminalKeys();
+  decoder_.AddTerminfoKeys(Capability);
   presenter_.Configure();
   presenter_.SetTerminalSize(modes_.Rows(), modes_.Columns());
   return std::nullopt;
 }
 
-void TerminalConsole::LoadTerminalKeys() {
-  auto load = [this](const std::string& capability, int scan_code) {
-    std::string sequence = Capability(capability.c_str());
-    if (!sequence.empty()) decoder_.AddSequence(std::move(sequence), scan_code);
-  };
-  for (const auto& key : kTerminalKeys) load(key.capability, key.scan_code);
-  for (const int modifier : kKeyModifiers) {
-    for (const auto& key : kModifiableTerminalKeys)
-      load(key.capability + (modifier == 2 ? std::string() : std::to_string(modifier)),
-           ModifiedScanCode(key.scan_code, modifier));
-  }
+void TerminalConsole::SetPresentation(const Presentation& presentation) {
+  Console::SetPresentation(presentation);
+  presenter_.SetPresentation(presentation);
 }
 
 void TerminalConsole::Present() {
@@ -266,85 +223,6 @@ void TerminalConsole::Suspend() {
   if (!modes_.TakeOver()) TerminalCallFailed("the terminal's modes cannot be set");
 }
 
-CommandResult TerminalConsole::Run(std::string_view line) {
-  // The model holds the line in code page 437; the programs here read the locale's set.
-  return RunCommandLine(
-      InLocaleCharset(line), screen(), [this] { HandOver(); }, [this] { TakeBack(); });
-}
-
-// The command writes on the screen just shown, in the current colours, with the cursor at the
-// output position and the terminal in the mode the shell left it in.
-void TerminalConsole::HandOver() {
-  presenter_.HandOver(screen());
-  modes_.LendToCommand();
-  LeaveSignalsToCommand();
-}
-
-void TerminalConsole::TakeBack() {
-  TakeSignalsBack();
-  TakeForegroundBack();
-  // As a shell's job would, the command has had its hang-up; now it is our turn.
-  if (HangUpDuringCommand()) EndFromSignal(128 + SIGHUP);
-  if (!modes_.TakeBackFromCommand()) TerminalCallFailed("the terminal's modes cannot be set");
-  KeepKeysTypedMeanwhile();
-  AskCursorPosition();
-}
-
-// What the command did not read stays for the program, as in a keyboard buffer. It was typed in
-// the shell's modes, where Enter may have become a line feed.
-void TerminalConsole::KeepKeysTypedMeanwhile() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  char buffer[4096];
-  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
-    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count <= 0) return;
-    std::string typed(buffer, static_cast<std::size_t>(count));
-    if (modes_.ShellTurnsEnterIntoLineFeed()) std::replace(typed.begin(), typed.end(), '\n', '\r');
-    pending_ += typed;
-  }
-}
-
-// Output goes on where the command left the cursor, so the terminal is asked where that is, and
-// whether the program's own screen is still the one shown.
-void TerminalConsole::AskCursorPosition() {
-  cursor_report_.reset();
-  own_screen_shown_.reset();
-  decoder_.ExpectCursorReport(true);
-  const std::string enter_own_screen = Capability("smcup");
-  // Some terminals answer for the older mode of the same screen (1047) only.
-  std::string questions;
-  if (const int mode = PrivateModeSetBy(enter_own_screen); mode > 0) {
-    questions = "\x1b[?" + std::to_string(mode) + "$p";
-    if (mode != kAlternateScreenMode)
-      questions += "\x1b[?" + std::to_string(kAlternateScreenMode) + "$p";
-  }
-  WriteOut(questions + "\x1b[6n");
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kCursorReportWaitMs);
-  std::deque<std::string> keys_meanwhile;
-  while (!cursor_report_ && Clock::now() < deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    ReadInput(static_cast<int>(left.count()));
-    while (auto key = NextKey()) keys_meanwhile.push_back(std::move(*key));
-  }
-  decoder_.ExpectCursorReport(false);
-  ready_keys_ = std::move(keys_meanwhile);
-  // A program run as the command may have left our screen; entering it again where the terminal
-  // says it still shows it might clear it. A scroll region or origin mode the command left is
-  // undone, which moves the cursor home.
-  std::string repair = own_screen_shown_.value_or(false) ? std::string() : enter_own_screen;
-  repair += RegionRepair(modes_.Rows());
-  if (cursor_report_)
-    repair += Parameterised("cup", cursor_report_->first - 1, cursor_report_->second - 1);
-  WriteOut(repair);
-  if (!cursor_report_) {
-    presenter_.Invalidate();
-    return;
-  }
-  const auto [row, column] = *cursor_report_;
-  screen().PlaceOutput(row, column);
-  presenter_.ForeignOutput(screen(), row, column);
-}
-
 void TerminalConsole::End(int exit_code) {
   Present();
   modes_.GiveBack();
@@ -354,8 +232,7 @@ void TerminalConsole::End(int exit_code) {
 void TerminalConsole::Fail(std::string_view message, std::string_view place) {
   WriteFatalReport(message, place);
   // The report stays readable in the shell once its screen is back.
-  fatal_copy_ = "tapefront: " + std::string(message) + " in " + std::string(place) + "\n";
-  if (!FatalDetail().empty()) fatal_copy_.append("tapefront: ").append(FatalDetail()).append("\n");
+  fatal_copy_ = FatalCopy(message, place);
   if (modes_.TakenOver()) {
     AwaitKeyAfterReport([this] { Present(); },
                         [this] {

@@ -1,5 +1,6 @@
 // The console on a real terminal: takes it over, shows the model through the presenter, reads
-// and decodes keys, hands the terminal to a command and back, and gives it back at the end.
+// and decodes keys, and gives it back at the end. Handing it over to a command and taking it
+// back is terminal_hand_over.cpp's.
 #pragma once
 
 #include <chrono>
@@ -7,20 +8,20 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_interface.h"
 #include "console/posix/key_decoder.h"
 #include "console/posix/presenter.h"
+#include "console/posix/process.h"
 #include "console/posix/terminal_modes.h"
 
 namespace tapefront {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public Console, private CommandHandOver {
  public:
-  TerminalConsole();
-
   // Takes the terminal over; on failure returns why (not a terminal, no usable TERM).
   std::optional<std::string> Open();
 
+  void SetPresentation(const Presentation& presentation) override;
   std::string PollKey() override;
   std::string WaitKey() override;
   CommandResult Run(std::string_view line) override;
@@ -49,11 +50,11 @@ class TerminalConsole : public Console {
   std::optional<std::string> TakePaste();
   void HandleSignals();
   void Suspend();
-  void HandOver();
-  void TakeBack();
+  // terminal_hand_over.cpp
+  void HandOver() override;
+  void TakeBack() override;
   void KeepKeysTypedMeanwhile();
   void AskCursorPosition();
-  void LoadTerminalKeys();
 
   KeyDecoder decoder_{true};
   Presenter presenter_;

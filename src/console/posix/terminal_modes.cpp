@@ -49,7 +49,7 @@ std::string TerminalModes::TakeOverBytes(int rows) {
   // Whatever an earlier program left (a scroll region, cursor keys in application form) is put
   // right, and the line drawing set enabled where the terminal needs that first (enacs); the
   // screen is repainted next. Pasted text comes marked, so that it is never taken for keys.
-  return Capability("smcup") + ModesRepair() + RegionRepair(rows) + BracketedPaste(true) +
+  return Capability("smcup") + ModesRepair() + RegionRepair(rows) + BracketedPasteOn() +
          Capability("civis");
 }
 
@@ -83,16 +83,16 @@ std::string TerminalModes::GiveBackBytes() const {
          leave_screen;
 }
 
-void TerminalModes::LendToCommand() {
-  WriteOut(BracketedPaste(false) + Capability("cnorm"));
+void TerminalModes::HandOver() {
+  WriteOut(BracketedPasteOff() + Capability("cnorm"));
   if (remembered_) SetModes(shell_);
 }
 
-bool TerminalModes::TakeBackFromCommand() {
+bool TerminalModes::TakeBack() {
   if (remembered_ && !SetModes(program_)) return false;
   // A string the command left open is ended before anything else; the palette goes back to the
   // terminal's own only here, as a command may have changed it and the program never does.
-  WriteOut(EndOpenString() + ModesRepair() + Capability("oc") + BracketedPaste(true) +
+  WriteOut(EndOpenString() + ModesRepair() + Capability("oc") + BracketedPasteOn() +
            Capability("civis"));
   return true;
 }

@@ -1,5 +1,6 @@
-// The terminal's modes, screens and cursor: taken over at start, lent to a command, given back
-// at the end. Each change is undone on every way out, and undoing twice is harmless.
+// The terminal's modes, screens and cursor: taken over at start, handed over to a command and
+// taken back, given back at the end. Each change is undone on every way out, and undoing twice is
+// harmless.
 #pragma once
 
 #include <termios.h>
@@ -19,11 +20,11 @@ class TerminalModes {
   // The shell's modes and screen back, the cursor shown.
   void GiveBack();
   // The shell's modes and a visible cursor on the program's own screen, for a command.
-  void LendToCommand();
+  void HandOver();
   // The program's modes and hidden cursor again once the command has ended, and what the
   // command may have changed put right (except its screen and scroll region, which move the
   // cursor: see RegionRepair). False, with nothing written, when the modes cannot be set.
-  [[nodiscard]] bool TakeBackFromCommand();
+  [[nodiscard]] bool TakeBack();
 
   bool TakenOver() const { return taken_over_; }
   // What taking over writes on a terminal of `rows` rows; the terminfo entry must be loaded.

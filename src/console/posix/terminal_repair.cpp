@@ -38,7 +38,7 @@ std::string ModesRepair() {
   bytes += Capability("rmacs");
   if (ansi) {
     bytes += kReportsOff;
-    bytes += BracketedPaste(false);
+    bytes += BracketedPasteOff();
     bytes += kKeysAsSent;
     bytes += kPlainScreen;
   }
@@ -50,10 +50,14 @@ std::string ModesRepair() {
   return bytes;
 }
 
-std::string BracketedPaste(bool on) {
-  const std::string own = Capability(on ? "BE" : "BD");
-  if (!own.empty() || !TakesAnsiSequences()) return own;
-  return on ? "\x1b[?2004h" : "\x1b[?2004l";
+std::string BracketedPasteOn() {
+  const std::string own = Capability("BE");
+  return own.empty() && TakesAnsiSequences() ? "\x1b[?2004h" : own;
+}
+
+std::string BracketedPasteOff() {
+  const std::string own = Capability("BD");
+  return own.empty() && TakesAnsiSequences() ? "\x1b[?2004l" : own;
 }
 
 std::string EndOpenString() {

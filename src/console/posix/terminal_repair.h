@@ -12,7 +12,8 @@ namespace tapefront {
 // keys in normal form, colours and attributes reset, line wrap on. Leaves the cursor where it is.
 std::string ModesRepair();
 // Bracketed paste on or off, where the terminal takes ANSI sequences or its entry says how.
-std::string BracketedPaste(bool on);
+std::string BracketedPasteOn();
+std::string BracketedPasteOff();
 // Ends a control string a command left open, before anything else is written.
 std::string EndOpenString();
 // The whole terminal of `rows` rows as the scroll region, and origin mode off. Moves the cursor

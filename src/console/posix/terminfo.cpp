@@ -15,7 +15,8 @@
 namespace tapefront {
 namespace {
 
-bool Present(const char* value) {
+// Whether ncurses found the capability: it gives nullptr or -1 otherwise.
+bool IsCapability(const char* value) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
@@ -40,12 +41,12 @@ bool LoadTerminfo(const char* term) {
 
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
-  return Present(value) ? WithoutPadding(value) : std::string();
+  return IsCapability(value) ? WithoutPadding(value) : std::string();
 }
 
 std::string Parameterised(const char* name, int first, int second) {
   const char* format = tigetstr(name);
-  return Present(format) ? FillParameters(format, first, second) : std::string();
+  return IsCapability(format) ? FillParameters(format, first, second) : std::string();
 }
 
 std::string FillParameters(const std::string& format, int first, int second) {

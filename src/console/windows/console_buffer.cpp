@@ -89,10 +89,9 @@ std::pair<int, int> ConsoleBuffer::ShownSize() const {
 
 bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& runs) {
   if (runs.empty()) return true;
-  static CHAR_INFO cells[kRows * kColumns];
   for (std::size_t at = 0; at < frame.size(); ++at) {
-    cells[at].Char.UnicodeChar = static_cast<WCHAR>(frame[at].character);
-    cells[at].Attributes = frame[at].attributes;
+    cells_[at].Char.UnicodeChar = static_cast<WCHAR>(frame[at].character);
+    cells_[at].Attributes = frame[at].attributes;
   }
   for (const CellRun& run : runs) {
     // Cells beyond a smaller buffer are blanks: the screen is shown only when they are.
@@ -101,7 +100,8 @@ bool ConsoleBuffer::Write(const CellFrame& frame, const std::vector<CellRun>& ru
     const auto first = static_cast<SHORT>(run.first_column);
     const int last = std::min(run.first_column + run.length, int{size_.X}) - 1;
     SMALL_RECT region{first, row, static_cast<SHORT>(last), row};
-    if (!WriteConsoleOutputW(own_, cells, COORD{kColumns, kRows}, COORD{first, row}, &region))
+    if (!WriteConsoleOutputW(own_, cells_.data(), COORD{kColumns, kRows}, COORD{first, row},
+                             &region))
       return false;
   }
   return true;
@@ -117,22 +117,27 @@ void ConsoleBuffer::SetCursorShown(bool shown) {
 
 // A command's standard output and error go to the program's buffer where they went to the
 // console; redirected ones stay as they are.
-void ConsoleBuffer::LendStandardHandles(bool lend) {
-  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, lend ? own_ : original_output_);
-  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, lend ? own_ : original_error_);
+void ConsoleBuffer::HandOverStandardHandles() {
+  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, own_);
+  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, own_);
 }
 
-void ConsoleBuffer::LendToCommand(int row, int column, std::uint16_t attributes) {
+void ConsoleBuffer::TakeBackStandardHandles() {
+  if (IsConsole(original_output_)) SetStdHandle(STD_OUTPUT_HANDLE, original_output_);
+  if (IsConsole(original_error_)) SetStdHandle(STD_ERROR_HANDLE, original_error_);
+}
+
+void ConsoleBuffer::HandOver(int row, int column, std::uint16_t attributes) {
   SetConsoleTextAttribute(own_, attributes);
   SetConsoleCursorPosition(own_,
                            COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
   SetCursorShown(true);
-  LendStandardHandles(true);
+  HandOverStandardHandles();
   SetConsoleMode(input_, original_input_mode_);
 }
 
-std::pair<int, int> ConsoleBuffer::TakeBackFromCommand() {
-  LendStandardHandles(false);
+std::pair<int, int> ConsoleBuffer::TakeBack() {
+  TakeBackStandardHandles();
   SetConsoleMode(input_, (original_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
   SetConsoleActiveScreenBuffer(own_);  // in case the command showed another one
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -146,7 +151,7 @@ std::pair<int, int> ConsoleBuffer::TakeBackFromCommand() {
 void ConsoleBuffer::GiveBack() {
   if (!TakenOver()) return;
   SetConsoleMode(input_, original_input_mode_);
-  LendStandardHandles(false);
+  TakeBackStandardHandles();
   SetConsoleActiveScreenBuffer(original_screen_);
   CloseHandle(own_);
   CloseHandle(original_screen_);

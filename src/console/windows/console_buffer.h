@@ -1,9 +1,11 @@
 // The Windows console's state while the program holds it: a screen buffer of its own at 80x25
-// with the cursor hidden, the input in raw mode; lent to a command and taken back; given back.
+// with the cursor hidden, the input in raw mode; handed over to a command and taken back; given
+// back.
 // A console with less room than 80x25 gets a buffer of its room, which it can draw without
 // wrapping; a window on the buffer may be smaller still. The program asks how much is shown.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,10 +39,10 @@ class ConsoleBuffer {
 
   // The command gets the buffer with the cursor shown at `row`, `column` (1-based), writing in
   // `attributes`, and the input in the mode the program found it in.
-  void LendToCommand(int row, int column, std::uint16_t attributes);
+  void HandOver(int row, int column, std::uint16_t attributes);
   // Raw input and a hidden cursor again; keys typed meanwhile stay in the input, as in a
   // keyboard buffer. Returns where the command left the cursor (1-based row and column).
-  std::pair<int, int> TakeBackFromCommand();
+  std::pair<int, int> TakeBack();
 
   // Restores the input mode, the screen buffer and the standard handles found at take-over.
   void GiveBack();
@@ -49,7 +51,9 @@ class ConsoleBuffer {
   void SetCursorShown(bool shown);
   // The largest window the console can show, up to 80x25.
   COORD Room() const;
-  void LendStandardHandles(bool lend);
+  // A command's standard output and error to the program's buffer, and back to what they were.
+  void HandOverStandardHandles();
+  void TakeBackStandardHandles();
 
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE original_screen_ = INVALID_HANDLE_VALUE;
@@ -58,6 +62,7 @@ class ConsoleBuffer {
   COORD size_{kColumns, kRows};       // of the program's buffer
   HANDLE original_output_ = nullptr;  // the standard handles found at take-over
   HANDLE original_error_ = nullptr;
+  std::array<CHAR_INFO, kRows * kColumns> cells_{};  // the frame in the console's own form
 };
 
 }  // namespace tapefront

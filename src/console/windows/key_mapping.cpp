@@ -19,11 +19,17 @@ struct ExtendedVirtualKey {
 };
 
 constexpr std::array<ExtendedVirtualKey, 22> kExtendedVirtualKeys = {{
-    {k::kF1 + 0, 59},   {k::kF1 + 1, 60},   {k::kF1 + 2, 61}, {k::kF1 + 3, 62}, {k::kF1 + 4, 63},
-    {k::kF1 + 5, 64},   {k::kF1 + 6, 65},   {k::kF1 + 7, 66}, {k::kF1 + 8, 67}, {k::kF1 + 9, 68},
-    {k::kF1 + 10, 133}, {k::kF1 + 11, 134}, {k::kHome, 71},   {k::kUp, 72},     {k::kPageUp, 73},
-    {k::kLeft, 75},     {k::kRight, 77},    {k::kEnd, 79},    {k::kDown, 80},   {k::kPageDown, 81},
-    {k::kInsert, 82},   {k::kDelete, 83},
+    {k::kF1 + 0, scan::kF1},     {k::kF1 + 1, scan::kF2},
+    {k::kF1 + 2, scan::kF3},     {k::kF1 + 3, scan::kF4},
+    {k::kF1 + 4, scan::kF5},     {k::kF1 + 5, scan::kF6},
+    {k::kF1 + 6, scan::kF7},     {k::kF1 + 7, scan::kF8},
+    {k::kF1 + 8, scan::kF9},     {k::kF1 + 9, scan::kF10},
+    {k::kF1 + 10, scan::kF11},   {k::kF1 + 11, scan::kF12},
+    {k::kHome, scan::kHome},     {k::kUp, scan::kUp},
+    {k::kPageUp, scan::kPageUp}, {k::kLeft, scan::kLeft},
+    {k::kRight, scan::kRight},   {k::kEnd, scan::kEnd},
+    {k::kDown, scan::kDown},     {k::kPageDown, scan::kPageDown},
+    {k::kInsert, scan::kInsert}, {k::kDelete, scan::kDelete},
 }};
 
 std::string Character(char c) {
@@ -53,13 +59,14 @@ std::optional<std::string> EditingKeyText(std::uint16_t virtual_key, bool alt, b
                                           bool shift) {
   switch (virtual_key) {
     case k::kTab:
-      return alt     ? ExtendedKey(165)
-             : ctrl  ? ExtendedKey(148)
-             : shift ? ExtendedKey(15)
+      return alt     ? ExtendedKey(scan::kAltTab)
+             : ctrl  ? ExtendedKey(scan::kCtrlTab)
+             : shift ? ExtendedKey(scan::kShiftTab)
                      : Character('\t');
-    case k::kReturn: return alt ? ExtendedKey(28) : ctrl ? Character('\n') : Character('\r');
-    case k::kEscape: return alt ? ExtendedKey(1) : Character('\x1b');
-    case k::kBack: return alt ? ExtendedKey(14) : Character('\b');
+    case k::kReturn:
+      return alt ? ExtendedKey(scan::kAltEnter) : ctrl ? Character('\n') : Character('\r');
+    case k::kEscape: return alt ? ExtendedKey(scan::kAltEscape) : Character('\x1b');
+    case k::kBack: return alt ? ExtendedKey(scan::kAltBackspace) : Character('\b');
     case k::kCancel: return std::string();  // Ctrl-Break gives no key
     default: return std::nullopt;
   }
@@ -95,7 +102,7 @@ std::string KeyTextOf(const ConsoleKeyEvent& event) {
   }
   if (event.character != 0) return CharacterText(event.character);
   if (ctrl && key >= 'A' && key <= 'Z') return Character(static_cast<char>(key - 'A' + 1));
-  if (ctrl && key == '2') return ExtendedKey(3);  // Ctrl-@
+  if (ctrl && key == '2') return ExtendedKey(scan::kCtrlAt);
   return {};
 }
 

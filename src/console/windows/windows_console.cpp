@@ -22,17 +22,13 @@ constexpr int kCtrlCExit = static_cast<int>(0xC000013Au);
 constexpr DWORD kBellHz = 800;
 constexpr DWORD kBellMs = 150;
 
-WindowsConsole* instance = nullptr;
-
 }  // namespace
 
-WindowsConsole::WindowsConsole() {
-  UseConsole(this);
-  instance = this;
-}
+WindowsConsole* WindowsConsole::controlled_ = nullptr;
 
 std::optional<std::string> WindowsConsole::Open() {
   if (auto problem = buffer_.TakeOver()) return problem;
+  controlled_ = this;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
   return std::nullopt;
 }
@@ -42,17 +38,17 @@ std::optional<std::string> WindowsConsole::Open() {
 // Ctrl-C ends it, as the notice says. Closing the console, logging off and shutting down end it,
 // with the console given back first.
 BOOL WINAPI WindowsConsole::OnControlEvent(DWORD event) {
-  if (event == CTRL_C_EVENT && instance != nullptr) {
-    std::lock_guard hold(instance->lock_);
-    if (instance->notice_shown_) {
-      instance->buffer_.GiveBack();
+  if (event == CTRL_C_EVENT && controlled_ != nullptr) {
+    std::lock_guard hold(controlled_->lock_);
+    if (controlled_->notice_shown_) {
+      controlled_->buffer_.GiveBack();
       ExitProcess(kCtrlCExit);
     }
   }
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-  if (instance != nullptr) {
-    instance->lock_.lock();  // held until the process ends: nothing may draw any more
-    instance->buffer_.GiveBack();
+  if (controlled_ != nullptr) {
+    controlled_->lock_.lock();  // held until the process ends: nothing may draw any more
+    controlled_->buffer_.GiveBack();
   }
   return FALSE;
 }
@@ -94,7 +90,7 @@ bool WindowsConsole::Show() {
 bool WindowsConsole::ShowSizeNotice() {
   if (notice_shown_) return true;  // keys are refused meanwhile, so the model stays as it was
   std::vector<std::string> lines =
-      SizeNoticeLines(screen(), "console", window_rows_, window_columns_);
+      SizeNoticeLines(screen(), presentation(), "console", window_rows_, window_columns_);
   if (lines.size() > static_cast<std::size_t>(window_rows_)) lines.resize(window_rows_);
   const CellFrame frame = TextFrame(lines);
   std::vector<CellRun> runs;
@@ -211,14 +207,14 @@ CommandResult WindowsConsole::Run(std::string_view line) {
   {
     std::lock_guard hold(lock_);
     notice_shown_ = false;  // Ctrl-C belongs to the command now
-    buffer_.LendToCommand(screen().Row(), std::min(screen().Column(), kColumns),
-                          static_cast<std::uint16_t>(
-                              MakeAttribute(screen().Foreground(), screen().Background()) & 0x7F));
+    buffer_.HandOver(screen().Row(), std::min(screen().Column(), kColumns),
+                     static_cast<std::uint16_t>(
+                         MakeAttribute(screen().Foreground(), screen().Background()) & 0x7F));
   }
   const InterpreterRun run = RunThroughInterpreter(line);
   {
     std::lock_guard hold(lock_);
-    const auto [row, column] = buffer_.TakeBackFromCommand();
+    const auto [row, column] = buffer_.TakeBack();
     screen().PlaceOutput(row, column);
     foreign_until_clear_ = screen().Clears();
   }
@@ -254,13 +250,8 @@ void WindowsConsole::Fail(std::string_view message, std::string_view place) {
                         });
     GiveBack();
   }
-  // The report stays readable in the console once its screen is back.
-  std::fprintf(stderr, "tapefront: %.*s in %.*s\n", static_cast<int>(message.size()),
-               message.data(), static_cast<int>(place.size()), place.data());
-  if (!FatalDetail().empty()) {
-    std::fprintf(stderr, "tapefront: %.*s\n", static_cast<int>(FatalDetail().size()),
-                 FatalDetail().data());
-  }
+  const std::string copy = FatalCopy(message, place);
+  std::fwrite(copy.data(), 1, copy.size(), stderr);
   std::fflush(stderr);
   std::exit(1);
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_interface.h"
 #include "console/windows/cell_frame.h"
 #include "console/windows/console_buffer.h"
 
@@ -17,8 +17,6 @@ namespace tapefront {
 
 class WindowsConsole : public Console {
  public:
-  WindowsConsole();
-
   // Takes the console over; on failure returns why.
   std::optional<std::string> Open();
 
@@ -29,6 +27,9 @@ class WindowsConsole : public Console {
   [[noreturn]] void Fail(std::string_view message, std::string_view place) override;
 
  private:
+  // Windows calls the control handler on a thread of its own and with no context: the console
+  // it acts on, set once the console is open.
+  static WindowsConsole* controlled_;
   static BOOL WINAPI OnControlEvent(DWORD event);
 
   // Brings the console up to date with the model and sounds the bells.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/presentation.h"
 #include "console/cp437.h"
 #include "console/size_notice.h"
 #include "console/utf8.h"
@@ -227,7 +228,8 @@ TEST_F(WindowsSessionTest, KeysTypedDuringTheBackupStayForTheProgram) {
 TEST_F(WindowsSessionTest, AConsoleTooSmallShowsTheNoticeUntilCtrlC) {
   ConsoleSession session(Name(), {.pane_columns = 40, .pane_rows = 10});
   ASSERT_TRUE(session.Started());
-  const std::vector<std::string> notice = SizeNoticeLines(ModelAfter({}), "console", 10, 40);
+  const std::vector<std::string> notice =
+      SizeNoticeLines(ModelAfter({}), ProgramPresentation(), "console", 10, 40);
   ASSERT_TRUE(session.AwaitPaneStart(notice.front()));
   session.Inject(kTabPress);
   session.Inject(kDownPress);
@@ -247,7 +249,8 @@ TEST_F(WindowsSessionTest, AWindowMadeTooSmallAndLargeAgain) {
   const Screen first = ModelAfter({});
   ASSERT_TRUE(session.Shows(first));
   session.SetWindow(10, 40);
-  const std::vector<std::string> notice = SizeNoticeLines(first, "console", 10, 40);
+  const std::vector<std::string> notice =
+      SizeNoticeLines(first, ProgramPresentation(), "console", 10, 40);
   session.AwaitRowStart(1, notice.front());
   for (std::size_t row = 0; row < notice.size(); ++row) {
     const std::string text = session.RowText(static_cast<int>(row) + 1);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/command_tail.h"
+#include "launch/command_tail.h"
 
 namespace tapefront {
 

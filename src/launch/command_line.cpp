@@ -1,5 +1,5 @@
 // Finding the program to start on PATH and in the helper folder.
-#include "console/posix/command_line.h"
+#include "launch/command_line.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -1,5 +1,5 @@
 // Splitting a command tail into words.
-#include "console/command_tail.h"
+#include "launch/command_tail.h"
 
 namespace tapefront {
 
