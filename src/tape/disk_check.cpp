@@ -45,6 +45,25 @@ bool BelowStart(std::string path, std::string_view start, std::string& below) {
   return false;
 }
 
+// Where character `column` of an mdir line starts: short names come in the locale's character
+// set, and a UTF-8 character takes one column but several bytes. npos past the line's end.
+std::size_t ColumnOffset(std::string_view line, std::size_t column) {
+  std::size_t at = 0;
+  for (; column > 0 && at < line.size(); --column) {
+    const auto lead = static_cast<unsigned char>(line[at]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    std::size_t next = at + 1;
+    while (next < at + length && next < line.size() &&
+           (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80)
+      ++next;
+    at = next == at + length ? next : at + 1;  // not UTF-8: one byte, one column
+  }
+  return column == 0 && at < line.size() ? at : std::string_view::npos;
+}
+
 }  // namespace
 
 DiskDirectory ParseDirectoryListing(const std::vector<std::string>& lines, std::string_view start) {
@@ -63,10 +82,13 @@ DiskDirectory ParseDirectoryListing(const std::vector<std::string>& lines, std::
       if (inside) directory.walked.insert(folder);
       continue;
     }
-    if (!inside || line.size() <= 12 || line[8] != ' ') continue;
-    const std::string base = Trimmed(std::string_view(line).substr(0, 8));
-    const std::string extension = Trimmed(std::string_view(line).substr(9, 3));
-    std::istringstream fields(line.substr(12));
+    if (!inside) continue;
+    const std::size_t extension_at = ColumnOffset(line, 9), fields_at = ColumnOffset(line, 12);
+    if (fields_at == std::string_view::npos || line[extension_at - 1] != ' ') continue;
+    const std::string base = Trimmed(std::string_view(line).substr(0, extension_at - 1));
+    const std::string extension =
+        Trimmed(std::string_view(line).substr(extension_at, fields_at - extension_at));
+    std::istringstream fields(line.substr(fields_at));
     std::string size, date, time;
     if (base.empty() || !(fields >> size >> date >> time)) continue;
     if ((size != "<DIR>" && !AllDigits(size)) || date.find_first_of("-/.") == std::string::npos)

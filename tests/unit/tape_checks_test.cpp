@@ -68,6 +68,22 @@ TEST(TapeDiskCheckTest, OnlyTheFolderAndPatternAsked) {
   EXPECT_EQ(ChosenFiles(directory, arguments), (FileSizes{{"A.TXT", 5}, {"OLD/C.TXT", 7}}));
 }
 
+// mdir writes short names in the locale's character set: a column is a character, not a byte.
+TEST(TapeDiskCheckTest, ShortNamesOutsideAscii) {
+  const std::vector<std::string> listing = {
+      "Directory for A:/",
+      "",
+      "\xc3\x9cN\xc3\x8f"
+      "COD~1 BIN    300000 2026-12-21   7:20  \xc3\x9cn\xc3\xaf code.bin",
+      "\xc3\x84RGER    TXT         4 2026-12-21   7:20 ",
+      "\xe2\x82\xacURO         <DIR>     2026-12-21   7:20 ",
+  };
+  const DiskDirectory directory = ParseDirectoryListing(listing, "");
+  EXPECT_EQ(directory.files,
+            (FileSizes{{"\xc3\x9cn\xc3\xaf code.bin", 300000}, {"\xc3\x84RGER.TXT", 4}}));
+  EXPECT_EQ(directory.folders, std::set<std::string>{"\xe2\x82\xacURO"});
+}
+
 TEST(TapeMessageTextTest, WrappedAtWordsToFitTheScreen) {
   const std::pair<std::string, int> cases[] = {
       {"short", 80},
