@@ -306,6 +306,13 @@ TEST_F(TapeRestoreTest, ExistingFilesArePartsAndDrives) {
   EXPECT_TRUE(Says(onto.output, "1 file is in B: already (listed above)")) << onto.output;
   const std::string left = Mtools({"mdir", "-b", "b:/"}).output;
   EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << left;
+
+  // A foreign tape's folder named in two cases is one folder on a DOS disk.
+  HostileTape(Link("docs", '5', "") + tar::File("DOCS/A.TXT", "a"));
+  FreshFloppy('B');
+  const Ran cased = Tape({"RESTORE", "1", "B:"});
+  EXPECT_EQ(cased.status, 0) << cased.output;
+  EXPECT_EQ(Mtools({"mtype", "b:/docs/a.txt"}).output, "a");
 }
 
 TEST_F(TapeRestoreTest, VerifyNamesEachDifference) {
