@@ -437,6 +437,12 @@ TEST_F(TapeRestoreTest, ADamagedTapeGivesBackWhatCameBefore) {
   EXPECT_EQ(verified.status, 1) << verified.output;
   EXPECT_TRUE(Says(verified.output, ": its content differs")) << verified.output;
   EXPECT_TRUE(Says(verified.output, "differ in 1 place")) << verified.output;
+
+  // Damaged from the first backup on: DIR alone shows that one, as far as it is whole.
+  fs::resize_file(tape, 20000);
+  const Ran only = Tape({"DIR"});
+  EXPECT_TRUE(Says(only.output, "Backup 1 on " + tape.string())) << only.output;
+  EXPECT_TRUE(Says(only.output, "Damaged (cut off inside")) << only.output;
 }
 
 TEST_F(TapeRestoreTest, TheProgressLineMovesWhileASlowDiskIsRead) {
