@@ -114,7 +114,9 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
                         const PlanOptions& options,
                         const std::function<Existing(const std::string& name)>& look) {
   RestorePlan plan;
-  std::map<std::string, MemberType> planned;  // clean name to type, for links and doubles
+  // The clean name (upper case for a drive) to the type and name as planned, for links and
+  // doubles.
+  std::map<std::string, std::pair<MemberType, std::string>> planned;
   std::set<std::string> symlinks;
   const auto refuse = [&](const std::string& name, const std::string& why) {
     plan.refused.push_back(VisibleText(name) + ": " + why);
@@ -162,16 +164,17 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
                  "a hard link out of the target (to " + VisibleText(member.link) + ")");
           continue;
         }
-        if (earlier == planned.end() || earlier->second != MemberType::kFile) {
+        if (earlier == planned.end() || earlier->second.first != MemberType::kFile) {
           refuse(member.name, "a hard link to " + VisibleText(member.link) +
                                   ", which is no file restored before it");
           continue;
         }
-        entry.link = target;
+        entry.link = earlier->second.second;  // the file as planned: a drive matches any case
         break;
       }
     }
-    if (!planned.emplace(options.to_drive ? UpperCase(name) : name, member.type).second) {
+    if (!planned.emplace(options.to_drive ? UpperCase(name) : name, std::pair(member.type, name))
+             .second) {
       refuse(member.name, "stands twice in the backup");
       continue;
     }
@@ -183,7 +186,7 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
     if (symlinks.count(folder) != 0)
       return "would be written through the link " + VisibleText(folder);
     const auto earlier = planned.find(options.to_drive ? UpperCase(folder) : folder);
-    if (earlier != planned.end() && earlier->second != MemberType::kFolder)
+    if (earlier != planned.end() && earlier->second.first != MemberType::kFolder)
       return VisibleText(folder) + " is a file in the backup, not a folder";
     const Existing there = look(folder);
     if (there == Existing::kFile || there == Existing::kOther)

@@ -307,12 +307,14 @@ TEST_F(TapeRestoreTest, ExistingFilesArePartsAndDrives) {
   const std::string left = Mtools({"mdir", "-b", "b:/"}).output;
   EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << left;
 
-  // A foreign tape's folder named in two cases is one folder on a DOS disk.
-  HostileTape(Link("docs", '5', "") + tar::File("DOCS/A.TXT", "a"));
+  // A foreign tape's names in two cases are one name on a DOS disk, for folders and links.
+  HostileTape(Link("docs", '5', "") + tar::File("DOCS/A.TXT", "a") +
+              Link("B.TXT", '1', "docs/a.txt"));
   FreshFloppy('B');
   const Ran cased = Tape({"RESTORE", "1", "B:"});
   EXPECT_EQ(cased.status, 0) << cased.output;
   EXPECT_EQ(Mtools({"mtype", "b:/docs/a.txt"}).output, "a");
+  EXPECT_EQ(Mtools({"mtype", "b:/b.txt"}).output, "a");
 }
 
 TEST_F(TapeRestoreTest, VerifyNamesEachDifference) {
