@@ -46,7 +46,8 @@ std::size_t LimitedSource::Read(char* buffer, std::size_t size) {
 ChosenBackup ChooseBackup(const Tape& tape, int number) {
   const archive::TapeIndex index = IndexBackups(tape, number);
   const int count = static_cast<int>(index.backups.size());
-  const int chosen = number == 0 ? count : number;
+  // The last, or the damaged first one of a tape that holds no complete backup.
+  const int chosen = number == 0 ? std::max(count, 1) : number;
   if (chosen >= 1 && chosen <= count)
     return {index.backups[static_cast<std::size_t>(chosen - 1)], chosen, count, {}, {}};
   if (count == 0 && index.end == archive::TapeEnd::kClean)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <set>
+#include <map>
 
 #include "tape/disk_reading.h"
 #include "tape/failure.h"
@@ -67,14 +67,15 @@ DriveContents ReadDriveContents(char drive) {
 void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
                  const DriveContents& before, const DiskDetails& details, bool overwrite) {
   const std::string root = MtoolsFolder(drive, "");
-  std::set<std::string> missing_folders;
+  // By the name in upper case: "d" and "D/X" in a backup are one folder on a DOS disk.
+  std::map<std::string, std::string> missing_folders;
   std::map<std::string, std::vector<std::string>> files_by_folder;
   std::map<std::string, std::vector<std::string>> names_by_attributes;
   for (const PlannedEntry& entry : plan.entries) {
     const bool folder = entry.member.type == MemberType::kFolder;
     for (std::string up = folder ? entry.name : FolderOf(entry.name); !up.empty();
          up = FolderOf(up)) {
-      if (before.entries.count(UpperCase(up)) == 0) missing_folders.insert(up);
+      if (before.entries.count(UpperCase(up)) == 0) missing_folders.emplace(UpperCase(up), up);
     }
     if (!folder) files_by_folder[FolderOf(entry.name)].push_back((staging / entry.name).string());
     const auto kept = details.attributes.find(entry.name);
@@ -82,7 +83,8 @@ void CopyToDrive(char drive, const fs::path& staging, const RestorePlan& plan,
       names_by_attributes[kept->second].push_back(root + entry.name);
   }
   if (!missing_folders.empty()) {
-    std::vector<std::string> folders(missing_folders.begin(), missing_folders.end());
+    std::vector<std::string> folders;
+    for (const auto& [upper, folder] : missing_folders) folders.push_back(folder);
     const auto depth = [](const std::string& name) {
       return std::count(name.begin(), name.end(), '/');
     };

@@ -114,7 +114,9 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
                         const PlanOptions& options,
                         const std::function<Existing(const std::string& name)>& look) {
   RestorePlan plan;
-  std::map<std::string, MemberType> planned;  // clean name to type, for links and doubles
+  // The clean name (upper case for a drive) to the type and name as planned, for links and
+  // doubles.
+  std::map<std::string, std::pair<MemberType, std::string>> planned;
   std::set<std::string> symlinks;
   const auto refuse = [&](const std::string& name, const std::string& why) {
     plan.refused.push_back(VisibleText(name) + ": " + why);
@@ -162,47 +164,59 @@ RestorePlan PlanRestore(const archive::Backup& backup, const Selection& selectio
                  "a hard link out of the target (to " + VisibleText(member.link) + ")");
           continue;
         }
-        if (earlier == planned.end() || earlier->second != MemberType::kFile) {
+        if (earlier == planned.end() || earlier->second.first != MemberType::kFile) {
           refuse(member.name, "a hard link to " + VisibleText(member.link) +
                                   ", which is no file restored before it");
           continue;
         }
-        entry.link = target;
+        entry.link = earlier->second.second;  // the file as planned: a drive matches any case
         break;
       }
     }
-    if (!planned.emplace(options.to_drive ? UpperCase(name) : name, member.type).second) {
+    if (!planned.emplace(options.to_drive ? UpperCase(name) : name, std::pair(member.type, name))
+             .second) {
       refuse(member.name, "stands twice in the backup");
       continue;
     }
     plan.entries.push_back(std::move(entry));
   }
 
+  // Why nothing can be written below `folder`, or empty when something can.
+  const auto no_folder = [&](const std::string& folder) -> std::string {
+    if (symlinks.count(folder) != 0)
+      return "would be written through the link " + VisibleText(folder);
+    const auto earlier = planned.find(options.to_drive ? UpperCase(folder) : folder);
+    if (earlier != planned.end() && earlier->second.first != MemberType::kFolder)
+      return VisibleText(folder) + " is a file in the backup, not a folder";
+    const Existing there = look(folder);
+    if (there == Existing::kFile || there == Existing::kOther)
+      return VisibleText(folder) + " in the target is " + Describe(there) + ", not a folder";
+    return {};
+  };
   for (const PlannedEntry& entry : plan.entries) {
-    // Nothing is written through a link, from the tape or already in the target.
-    // A link's own target counts as well: the folders on its way are checked as a file's are.
+    // Nothing is written through a link, from the tape or already in the target, nor below a
+    // file. A link's own target counts as well: the folders on its way are checked as a file's
+    // are, and so are the link's own, which a target of "." leaves out.
     const bool symlink = entry.member.type == MemberType::kSymlink;
-    std::vector<std::string> parts;
-    for (const std::string& part :
-         Parts(symlink ? Join(FolderOf(entry.name), entry.link) : entry.name)) {
-      if (!part.empty() && part != ".") parts.push_back(part);
-    }
-    if (!parts.empty()) parts.pop_back();
-    std::string folder;
+    std::vector<std::string> paths = {entry.name};
+    if (symlink) paths.push_back(Join(FolderOf(entry.name), entry.link));
     bool through = false;
-    for (const std::string& part : parts) {
-      folder = Join(folder, part);
-      if (symlinks.count(folder) != 0) {
-        refuse(entry.name, "would be written through the link " + VisibleText(folder));
-      } else if (const Existing there = look(folder);
-                 there == Existing::kFile || there == Existing::kOther) {
-        refuse(entry.name,
-               VisibleText(folder) + " in the target is " + Describe(there) + ", not a folder");
-      } else {
-        continue;
+    for (const std::string& path : paths) {
+      std::vector<std::string> parts;
+      for (const std::string& part : Parts(path)) {
+        if (!part.empty() && part != ".") parts.push_back(part);
       }
-      through = true;
-      break;
+      if (!parts.empty()) parts.pop_back();
+      std::string folder;
+      for (const std::string& part : parts) {
+        folder = Join(folder, part);
+        if (const std::string why = no_folder(folder); !why.empty()) {
+          refuse(entry.name, why);
+          through = true;
+          break;
+        }
+      }
+      if (through) break;
     }
     if (through) continue;
     const Existing there = look(entry.name);

@@ -306,6 +306,15 @@ TEST_F(TapeRestoreTest, ExistingFilesArePartsAndDrives) {
   EXPECT_TRUE(Says(onto.output, "1 file is in B: already (listed above)")) << onto.output;
   const std::string left = Mtools({"mdir", "-b", "b:/"}).output;
   EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 1) << left;
+
+  // A foreign tape's names in two cases are one name on a DOS disk, for folders and links.
+  HostileTape(Link("docs", '5', "") + tar::File("DOCS/A.TXT", "a") +
+              Link("B.TXT", '1', "docs/a.txt"));
+  FreshFloppy('B');
+  const Ran cased = Tape({"RESTORE", "1", "B:"});
+  EXPECT_EQ(cased.status, 0) << cased.output;
+  EXPECT_EQ(Mtools({"mtype", "b:/docs/a.txt"}).output, "a");
+  EXPECT_EQ(Mtools({"mtype", "b:/b.txt"}).output, "a");
 }
 
 TEST_F(TapeRestoreTest, VerifyNamesEachDifference) {
@@ -430,6 +439,12 @@ TEST_F(TapeRestoreTest, ADamagedTapeGivesBackWhatCameBefore) {
   EXPECT_EQ(verified.status, 1) << verified.output;
   EXPECT_TRUE(Says(verified.output, ": its content differs")) << verified.output;
   EXPECT_TRUE(Says(verified.output, "differ in 1 place")) << verified.output;
+
+  // Damaged from the first backup on: DIR alone shows that one, as far as it is whole.
+  fs::resize_file(tape, 20000);
+  const Ran only = Tape({"DIR"});
+  EXPECT_TRUE(Says(only.output, "Backup 1 on " + tape.string())) << only.output;
+  EXPECT_TRUE(Says(only.output, "Damaged (cut off inside")) << only.output;
 }
 
 TEST_F(TapeRestoreTest, TheProgressLineMovesWhileASlowDiskIsRead) {

@@ -57,6 +57,11 @@ TEST(RestorePlanTest, HostileNamesAreRefusedAndNamed) {
        "l l/x | refused l/x: would be written through the link l "},
       {{Member("l/x"), Member("l", symlink, "DOCS")},
        "l/x l | refused l/x: would be written through the link l "},
+      // A link to "." has its own folders checked, and a file is no folder to write into.
+      {{Member("l", symlink, "DOCS"), Member("l/dot", symlink, ".")},
+       "l l/dot | refused l/dot: would be written through the link l "},
+      {{Member("AB"), Member("AB/C")},
+       "AB AB/C | refused AB/C: AB is a file in the backup, not a folder "},
       {{Member("A.TXT"), Member("B.TXT", hard, "A.TXT")}, "A.TXT B.TXT "},
       {{Member("B.TXT", hard, "/etc/shadow")},
        "| refused B.TXT: a hard link out of the target (to /etc/shadow) "},
