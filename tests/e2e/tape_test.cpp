@@ -560,6 +560,8 @@ TEST_F(TapeBackupTest, AHardKillAnywhereLeavesTheEarlierBackupsRestorable) {
     EXPECT_TRUE(WaitFor(point.reached)) << point.where;
     kill(-killed, SIGKILL);
     waitpid(killed, nullptr, 0);
+    // The tools it ran die a moment later; one still holding the tape would count as a writer.
+    EXPECT_TRUE(WaitFor([&] { return kill(-killed, 0) != 0; })) << point.where;
 
     const Ran listed = RunTape({"LIST"});
     EXPECT_EQ(listed.status, 0) << point.where << listed.output;
