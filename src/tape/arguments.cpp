@@ -53,15 +53,7 @@ std::string ParseSource(std::string_view word, Arguments& arguments) {
   if (word.size() < 2 || word[1] != ':' || !std::isalpha(static_cast<unsigned char>(word[0])))
     return "the disk to back up must start with a drive letter and a colon, as in A:\\*.*";
   arguments.drive = Upper(word[0]);
-  std::string rest(word.substr(2));
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  const std::size_t last = rest.rfind('/');
-  arguments.folder = last == std::string::npos ? "" : rest.substr(0, last);
-  arguments.pattern = last == std::string::npos ? rest : rest.substr(last + 1);
-  if (arguments.pattern.empty()) arguments.pattern = "*.*";
+  SetFolderAndPattern(std::string(word.substr(2)), arguments);
   return {};
 }
 
@@ -89,6 +81,17 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view na
 }
 
 }  // namespace
+
+void SetFolderAndPattern(std::string path, Arguments& arguments) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  const std::size_t last = path.rfind('/');
+  arguments.folder = last == std::string::npos ? "" : path.substr(0, last);
+  arguments.pattern = last == std::string::npos ? path : path.substr(last + 1);
+  if (arguments.pattern.empty()) arguments.pattern = "*.*";
+}
 
 const char kUsage[] =
     "usage: TAPE.EXE BACKUP <drive>:\\<pattern> [/s] [/a] [/p] [/T=<label>]\n"

@@ -41,6 +41,10 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 bool MatchesEveryFile(std::string_view pattern);
 
+// "DOCS\*.TXT" (after the drive) into `folder` and `pattern`: '/' works as '\' does, a leading
+// one is dropped, and no pattern means every file.
+void SetFolderAndPattern(std::string path, Arguments& arguments);
+
 // The words and switches; each platform adds where it finds the disk and the tape.
 extern const char kUsage[];
 

@@ -36,15 +36,7 @@ std::string ParseNumber(const std::string& command, const std::string& word, Arg
 
 // "DOCS\*.TXT": a folder of the backup and a pattern for the files in it.
 void ParsePart(const std::string& word, Arguments& arguments) {
-  std::string part = word;
-  for (char& c : part) {
-    if (c == '\\') c = '/';
-  }
-  while (!part.empty() && part.front() == '/') part.erase(0, 1);
-  const std::size_t last = part.rfind('/');
-  arguments.folder = last == std::string::npos ? "" : part.substr(0, last);
-  arguments.pattern = last == std::string::npos ? part : part.substr(last + 1);
-  if (arguments.pattern.empty()) arguments.pattern = "*.*";
+  SetFolderAndPattern(word, arguments);
   arguments.pattern_given = true;
 }
 
